@@ -1,0 +1,92 @@
+#pragma once
+
+#include "EngineConfig.h"
+#include "EngineState.h"
+
+#include <cstdint>
+
+// Real-time pitch corrector for one mono or stereo voice. It detects the sung pitch on a decimated
+// copy of the input, pulls it toward the allowed notes, and resynthesises the voice with a
+// delay-line shifter followed by a formant-correcting filter, in place, block by block.
+//
+// prepare() is the only call that allocates; process(), reset() and setVoiceRange() run on the
+// audio thread without locks or allocation. The owner writes config whole before each block.
+class PitchEngine
+{
+public:
+    EngineConfig config;
+
+    PitchEngine() = default;
+
+    // Sizes every buffer for the rate and channel count (clamped to 1..2), then resets.
+    void prepare(double sampleRate, int numChannels);
+    // Clears the signal state and derives the lags from config's voice range.
+    void reset();
+    // Re-derives the lags from config's voice range, keeping the rings and the history.
+    void setVoiceRange();
+    // Analyses and retunes min(numChannels, prepared channels) channels in place.
+    void process(float* const* channels, int numChannels, int numSamples);
+
+    // Outputs, as left by the most recent hop (delay: by the last sample).
+    bool isVoiced() const { return detector.voiced; }
+    double getPeriod() const { return detector.period; }
+    double getDetectedPitch() const { return detector.detectedPitch; }
+    double getTargetPitch() const { return targeting.targetPitch; }
+    double getCorrection() const { return targeting.correction; }
+    double getAppliedTranspose() const { return targeting.appliedTranspose; }
+    double getDelay() const { return shifter.delay; }
+
+    double getSampleRate() const { return frame.sampleRate; }
+    int getNumChannels() const { return frame.numChannels; }
+    int getHopSize() const { return frame.hopSize; }
+    bool isPrepared() const { return ! frame.monoRing.empty(); }
+
+    // Read-only views of the internal state, for tests and measuring tools.
+    const FrameState& frameState() const { return frame; }
+    const DetectorState& detectorState() const { return detector; }
+    const TargetingState& targetingState() const { return targeting; }
+    const ShifterState& shifterState() const { return shifter; }
+    const FormantState& formantState() const { return formant; }
+
+private:
+    FrameState frame;
+    DetectorState detector;
+    TargetingState targeting;
+    ShifterState shifter;
+    FormantState formant;
+
+    // Frame
+    void designLowpass();
+    void deriveLags(int& maxLag, int& minLag, int& windowLength) const;
+    void computeDifferenceExactly(std::int64_t newest);
+    void pushDecimatedSample(double y);
+    void runHop();
+
+    // Pitch detector
+    void detectPitch();
+    bool refinePeriod(double estimate, double& period);
+
+    // Note targeting and correction
+    void updateTargetVoiced();
+    void updateTargetUnvoiced();
+    void updateRatio();
+
+    // Delay-line pitch shifter
+    void designCrossfadeHighpass();
+    void buildSincTable();
+    void controlShifter(double r);
+    float shifterOutput(int channel);
+    void advanceCrossfade();
+    float readDelayed(int channel, double delay) const;
+    double findSplice(double delay, double period, bool backward);
+
+    // Formant filter
+    void prepareFormantFilter();
+    void resetFormantFilter();
+    void redesignFormantFilterOnVoicingLoss();
+    void updateFormantFilter(double r);
+    float formantFirStep(int channel, float y);
+    void advanceFormantFilter();
+    void designFormantFilter(double ratio);
+    void fft1024(bool inverse);
+};

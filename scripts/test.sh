@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is needed, then builds and runs every test configuration: the plain build and the
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+"$repo_root/scripts/install-deps.sh"
+
+run_tests() {
+    local name="$1"
+    shift
+    echo "=== $name ==="
+    configure_and_build "$name" "$@"
+    ctest --test-dir "$build_root/$name" --output-on-failure -j "$jobs" --timeout 900
+}
+
+run_tests plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    run_tests asan -DCMAKE_BUILD_TYPE=Debug -DPEXA_SANITIZER=address -DPEXA_BUILD_BENCHMARKS=OFF
+
+echo "All test configurations passed."
