@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+// Deterministic test signals: a sung-vowel model (a glottal pulse train through formant
+// resonators, with a chosen pitch contour) and plain sines. Everything is generated in memory;
+// the same settings always give the same samples.
+namespace testsignals
+{
+// Fundamental frequency in Hz as a function of time in seconds.
+using PitchContour = std::function<double(double seconds)>;
+
+// 440 Hz = 6900 (MIDI note x 100) and back.
+double hzFromCents(double midiCents);
+double centsFromHz(double hz);
+
+// One frequency throughout.
+PitchContour steadyPitch(double hz);
+// Sinusoidal vibrato around centreHz, depthCents the peak deviation.
+PitchContour vibrato(double centreHz, double rateHz, double depthCents);
+// Holds fromHz until startSeconds, moves at a constant rate in cents to toHz over lengthSeconds,
+// then holds toHz.
+PitchContour glide(double fromHz, double toHz, double startSeconds, double lengthSeconds);
+
+struct NoteStep
+{
+    double hz;
+    double seconds;   // how long the note lasts; the last note holds to the end
+};
+// Notes one after another with instant pitch changes.
+PitchContour noteSteps(std::vector<NoteStep> notes);
+
+enum class Vowel { a, e, i, o, u };
+
+struct VoiceSettings
+{
+    double sampleRate = 44100.0;
+    double seconds = 1.0;
+    PitchContour f0 = steadyPitch(220.0);
+    Vowel vowel = Vowel::a;
+    double level = 0.5;              // peak absolute sample value of the result
+    double openQuotient = 0.6;       // share of each period in which the glottis is open
+    double attackSeconds = 0.0;      // linear fade in and out
+    double releaseSeconds = 0.0;
+    double breathiness = 0.0;        // aspiration noise relative to the pulse train, 0..1
+    unsigned noiseSeed = 1;
+};
+
+// A vowel: Rosenberg glottal flow pulses, differentiated (lip radiation), through four cascaded
+// two-pole formant resonators, then scaled to the peak level.
+std::vector<float> voice(const VoiceSettings& settings);
+
+// amplitude x sin(2 pi hz t + phase).
+std::vector<float> sine(double sampleRate, double seconds, double hz, double amplitude, double phase = 0.0);
+} // namespace testsignals
