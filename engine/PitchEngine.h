@@ -70,6 +70,11 @@ private:
     void updateTargetVoiced();
     void updateTargetUnvoiced();
     void updateRatio();
+    void updatePitchSlope(int previousVoicedHops);
+    void updateGlideWeight();
+    void updatePendingAndSwitch(double sung, int best, double stability);
+    double predictPitch() const;
+    void smoothCorrection(double target, double retuneMs);
 
     // Delay-line pitch shifter
     void designCrossfadeHighpass();
