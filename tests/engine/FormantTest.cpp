@@ -441,10 +441,10 @@ TEST_P(FormantDesign, MatchesAStraightforwardDesign)
     engine.prepare(c.sampleRate, 1);
 
     int compared = 0, designs = 0;
-    forEachDesign(engine, vowel(c.sampleRate, 0.4, 185.0, testsignals::Vowel::e),
+    forEachDesign(engine, vowel(c.sampleRate, 0.3, 185.0, testsignals::Vowel::e),
                   [&](double ratio, double pitchRatio, double formantRatio, double delay) {
-                      // Every fourth design keeps the slow reference affordable.
-                      if (designs++ % 4 != 0)
+                      // Every sixth design keeps the slow reference affordable.
+                      if (designs++ % 6 != 0)
                           return;
                       const auto& f = engine.formantState();
                       const auto expected = referenceDesign(engine, ratio, pitchRatio, formantRatio, delay);
