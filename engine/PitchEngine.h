@@ -65,6 +65,14 @@ private:
     // Pitch detector
     void detectPitch();
     bool refinePeriod(double estimate, double& period);
+    void computeCmndf();
+    int firstSmallestLag(int lo, int hi) const;
+    int firstDip() const;
+    int keepContinuity(int b, double previousLag) const;
+    double subharmonicMarginNow(bool prevVoiced) const;
+    int searchSubmultiples(int b, double qSel, double margin) const;
+    int holdOctaveJump(int b, double previousLag);
+    bool findOnsetLag(int& b);
 
     // Note targeting and correction
     void updateTargetVoiced();

@@ -1,0 +1,654 @@
+#include "AllocationCounter.h"
+#include "PitchEngine.h"
+#include "VoiceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace testsignals;
+
+constexpr double pi = 3.141592653589793;
+
+struct VoiceRange
+{
+    double minHz, maxHz;
+};
+constexpr VoiceRange lowVoice { 55.0, 600.0 };
+constexpr VoiceRange midVoice { 75.0, 900.0 };
+constexpr VoiceRange highVoice { 110.0, 1300.0 };
+
+// What the detector reported after one hop.
+struct Hop
+{
+    bool voiced;
+    double period, pitch, octaveHoldTime;
+    std::int64_t sampleCounter, decimatedCounter;
+};
+
+void prepare(PitchEngine& engine, double sampleRate, VoiceRange range)
+{
+    engine.config.minFrequencyHz = range.minHz;
+    engine.config.maxFrequencyHz = range.maxHz;
+    engine.prepare(sampleRate, 1);
+}
+
+// Feeds the signal one hop at a time (the engine must be at a hop boundary, as after reset), so
+// every call ends on exactly one hop; beforeHop may change the config between hops.
+std::vector<Hop> runHops(PitchEngine& engine, std::vector<float> signal,
+                         const std::function<void(size_t hop, PitchEngine&)>& beforeHop = {})
+{
+    const auto hopSize = (size_t) engine.getHopSize();
+    std::vector<Hop> hops;
+    for (size_t start = 0; start + hopSize <= signal.size(); start += hopSize)
+    {
+        if (beforeHop)
+            beforeHop(hops.size(), engine);
+        float* channels[] = { signal.data() + start };
+        engine.process(channels, 1, (int) hopSize);
+        const auto& f = engine.frameState();
+        hops.push_back({ engine.isVoiced(), engine.getPeriod(), engine.getDetectedPitch(),
+                         engine.detectorState().octaveHoldTime, f.sampleCounter, f.decimatedCounter });
+    }
+    return hops;
+}
+
+// Index of the first hop that ends at or after the given time.
+size_t hopAt(double seconds, double sampleRate, int hopSize)
+{
+    return (size_t) std::ceil(seconds * sampleRate / hopSize) - 1;
+}
+
+std::vector<float> joined(std::vector<float> a, const std::vector<float>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<float> silence(double sampleRate, double seconds)
+{
+    return std::vector<float>((size_t) std::lround(sampleRate * seconds), 0.0f);
+}
+
+// A sine with a second partial at `ratio` times its frequency, which sets in at partialStart.
+std::vector<float> twoPartials(double sampleRate, double seconds, double hz, double amplitude, double ratio,
+                               double partialAmplitude, double partialStart = 0.0)
+{
+    auto x = sine(sampleRate, seconds, hz, amplitude);
+    for (size_t n = (size_t) std::lround(partialStart * sampleRate); n < x.size(); ++n)
+        x[n] += (float) (partialAmplitude * std::sin(2.0 * pi * hz * ratio * (double) n / sampleRate));
+    return x;
+}
+
+const char* vowelName(Vowel vowel)
+{
+    switch (vowel)
+    {
+        case Vowel::a: return "a";
+        case Vowel::e: return "e";
+        case Vowel::i: return "i";
+        case Vowel::o: return "o";
+        case Vowel::u: return "u";
+    }
+    return "?";
+}
+
+double minimumCmndf(const PitchEngine& engine)
+{
+    const auto& q = engine.detectorState().cmndf;
+    const auto& f = engine.frameState();
+    return *std::min_element(q.begin() + f.minLag, q.begin() + f.maxLag - 1);
+}
+} // namespace
+
+TEST(PitchDetector, SteadySineIsReportedAtItsPitch)
+{
+    // 220 Hz at 44.1 kHz is MIDI A3 (5700) with a period of 200.45 samples.
+    struct Case { double sampleRate, hz; };
+    for (const Case c : { Case { 44100.0, 220.0 }, Case { 48000.0, 440.0 }, Case { 96000.0, 110.0 } })
+    {
+        SCOPED_TRACE(std::to_string(c.sampleRate) + " Hz rate, " + std::to_string(c.hz) + " Hz tone");
+        PitchEngine engine;
+        prepare(engine, c.sampleRate, midVoice);
+        const auto hops = runHops(engine, sine(c.sampleRate, 0.5, c.hz, 0.5));
+
+        const double period = c.sampleRate / c.hz;
+        for (size_t h = hopAt(0.05, c.sampleRate, engine.getHopSize()); h < hops.size(); ++h)
+        {
+            ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+            EXPECT_NEAR(hops[h].pitch, centsFromHz(c.hz), 3.0) << "hop " << h;
+            EXPECT_NEAR(hops[h].period, period, 1e-4 * period) << "hop " << h;
+        }
+    }
+}
+
+TEST(PitchDetector, StaysUnvoicedUntilTheHistoryFills)
+{
+    for (const VoiceRange range : { lowVoice, midVoice, highVoice })
+    {
+        SCOPED_TRACE(std::to_string(range.minHz) + ".." + std::to_string(range.maxHz) + " Hz");
+        PitchEngine engine;
+        prepare(engine, 44100.0, range);
+        const auto tone = sine(44100.0, 0.1, 220.0, 0.5);
+
+        // Twice: once after prepare, once after a reset that follows voiced hops.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            if (pass == 1)
+            {
+                ASSERT_TRUE(engine.isVoiced());
+                engine.reset();
+            }
+            const auto& f = engine.frameState();
+            const std::int64_t needed = f.windowLength + f.maxLag + 2;
+            const auto hops = runHops(engine, tone);
+
+            size_t first = 0;
+            while (first < hops.size() && hops[first].decimatedCounter < needed)
+            {
+                EXPECT_FALSE(hops[first].voiced) << "hop " << first;
+                EXPECT_EQ(hops[first].period, 0.0) << "hop " << first;
+                EXPECT_EQ(hops[first].pitch, 0.0) << "hop " << first;
+                ++first;
+            }
+            ASSERT_LT(first, hops.size());
+            EXPECT_TRUE(hops[first].voiced) << "the first hop with enough history, " << first;
+            EXPECT_NEAR(hops[first].pitch, 5700.0, 3.0);
+        }
+    }
+}
+
+TEST(PitchDetector, OctaveJumpIsHeldBackFor15Ms)
+{
+    // 220 Hz, then 440 Hz: the held hops keep reporting the old octave, the 22nd hop of the jump
+    // (22 x 31 samples >= 15 ms at 44.1 kHz) takes it.
+    const auto signal = joined(sine(44100.0, 0.5, 220.0, 0.5), sine(44100.0, 0.5, 440.0, 0.5));
+    const size_t jumpStart = hopAt(0.5, 44100.0, 31);
+
+    PitchEngine held;
+    prepare(held, 44100.0, midVoice);
+    const auto hops = runHops(held, signal);
+
+    // While the window still straddles the step the jump may be seen and lost again; the hold
+    // that ends it runs without a break for its last 21 hops.
+    size_t taken = jumpStart;
+    while (taken < hops.size() && std::abs(hops[taken].pitch - 6900.0) > 5.0)
+        ++taken;
+    ASSERT_LT(taken, hops.size()) << "the jump was never taken";
+    ASSERT_GE(taken, jumpStart + 21);
+    for (size_t k = 1; k <= 21; ++k)
+    {
+        const Hop& hop = hops[taken - 22 + k];
+        ASSERT_TRUE(hop.voiced);
+        EXPECT_EQ(hop.octaveHoldTime, 31.0 * (double) k) << "jump hop " << k;
+        EXPECT_NEAR(hop.pitch, 5700.0, 5.0) << "jump hop " << k;
+    }
+    EXPECT_EQ(hops[taken].octaveHoldTime, 0.0) << "the 22nd hop of the jump clears the hold";
+    EXPECT_NEAR(hops.back().pitch, 6900.0, 5.0);
+
+    size_t first = jumpStart;
+    while (hops[first].octaveHoldTime == 0.0)
+        ++first;
+
+    // Without the hold the same hop that started the hold already reports the new octave.
+    PitchEngine free;
+    free.config.octaveHoldMs = 0.0;
+    prepare(free, 44100.0, midVoice);
+    const auto unheld = runHops(free, signal);
+    for (const Hop& hop : unheld)
+        EXPECT_EQ(hop.octaveHoldTime, 0.0);
+    EXPECT_NEAR(unheld[first].pitch, 6900.0, 5.0);
+}
+
+TEST(PitchDetector, SubMultipleWithinTheMarginIsReportedAtTheFundamental)
+{
+    // A 220 Hz sine with a weak partial at 220 / k: the deepest dip of the cumulative difference
+    // lies k periods out (q there is near 0), the dip at one period sits near 0.25.
+    struct Case
+    {
+        const char* name;
+        int k;
+        double margin;          // both margins, so the result does not depend on the voiced time
+        double acceptLevel;
+        bool check;
+        int reportedPeriods;    // the period reported, in periods of 220 Hz
+    };
+    const Case cases[] = {
+        { "outside the default margin", 2, 0.15, 0.0, true, 2 },
+        { "within a wider margin", 2, 0.3, 0.0, true, 1 },
+        { "within the margin, search off", 2, 0.3, 0.0, false, 2 },
+        { "under the accept level", 2, 0.15, 0.3, true, 1 },
+        { "three periods, within the margin", 3, 0.3, 0.0, true, 1 },
+        { "three periods, outside the margin", 3, 0.15, 0.0, true, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PitchEngine engine;
+        engine.config.subharmonicMargin = c.margin;
+        engine.config.subharmonicMarginSteady = c.margin;
+        engine.config.subharmonicAcceptLevel = c.acceptLevel;
+        engine.config.subharmonicCheck = c.check;
+        prepare(engine, 44100.0, lowVoice);
+        const auto hops = runHops(engine, twoPartials(44100.0, 0.5, 220.0, 0.5, 1.0 / c.k, 0.2));
+
+        const double expected = 44100.0 / 220.0 * c.reportedPeriods;
+        for (size_t h = hopAt(0.05, 44100.0, 31); h < hops.size(); ++h)
+        {
+            ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+            // The full-rate refinement sees less than one repetition of the whole signal and
+            // wanders by up to a semitone; the choice between the multiples is what counts.
+            EXPECT_NEAR(hops[h].period, expected, 0.15 * expected) << "hop " << h;
+        }
+    }
+}
+
+TEST(PitchDetector, RelativeGateSilencesATailFarUnderThePeak)
+{
+    // A loud tone, then the same tone dropDb quieter, still far above minRms. The running peak
+    // falls 20/6 dB per second, so a tail 30 dB down passes a -25 dB gate again after 1.5 s.
+    struct Case { double dropDb, gateDb; bool gatedAtFirst; };
+    for (const Case c : { Case { 30.0, -25.0, true }, Case { 20.0, -25.0, false }, Case { 30.0, 0.0, false } })
+    {
+        SCOPED_TRACE("drop " + std::to_string(c.dropDb) + " dB, gate " + std::to_string(c.gateDb) + " dB");
+        PitchEngine engine;
+        engine.config.relativeGateDb = c.gateDb;
+        prepare(engine, 44100.0, midVoice);
+        const double quiet = 0.5 * std::pow(10.0, -c.dropDb / 20.0);
+        const auto hops = runHops(engine, joined(sine(44100.0, 0.5, 220.0, 0.5), sine(44100.0, 2.0, 220.0, quiet)));
+
+        EXPECT_TRUE(hops[hopAt(0.45, 44100.0, 31)].voiced);
+        for (size_t h = hopAt(0.55, 44100.0, 31); h < hops.size(); ++h)
+        {
+            const double sinceDrop = (double) hops[h].sampleCounter / 44100.0 - 0.5;
+            if (c.gatedAtFirst && sinceDrop < 1.45)
+            {
+                EXPECT_FALSE(hops[h].voiced) << sinceDrop << " s after the drop";
+            }
+            else if (! c.gatedAtFirst || sinceDrop > 1.6)
+            {
+                EXPECT_TRUE(hops[h].voiced) << sinceDrop << " s after the drop";
+            }
+        }
+    }
+}
+
+TEST(PitchDetector, VoicingNeedsALowerLevelToStartThanToHold)
+{
+    // A 183.75 Hz sine (60 decimated samples) with a partial at 2.5 times its frequency: the
+    // signal repeats only every 120 lags, beyond the high voice's longest lag, and the partial
+    // lifts every dip of q. At 0.21 the least q stays between 0.22 and 0.35.
+    struct Case { double partial; bool cleanLeadIn; bool voiced; };
+    const Case cases[] = {
+        { 0.21, false, false },  // never starts
+        { 0.21, true, true },    // started on the clean tone, holds
+        { 0.30, true, false },   // too far even to hold
+        { 0.10, false, true },   // low enough to start
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("partial " + std::to_string(c.partial) + (c.cleanLeadIn ? ", clean lead-in" : ""));
+        PitchEngine engine;
+        prepare(engine, 44100.0, highVoice);
+        const double hz = 11025.0 / 60.0;
+        const double leadIn = c.cleanLeadIn ? 0.3 : 0.0;
+        const auto hops = runHops(engine, twoPartials(44100.0, leadIn + 0.7, hz, 0.5, 2.5, c.partial, leadIn));
+
+        if (c.cleanLeadIn)
+        {
+            ASSERT_TRUE(hops[hopAt(leadIn - 0.01, 44100.0, 31)].voiced);
+        }
+        for (size_t h = hopAt(leadIn + 0.05, 44100.0, 31); h < hops.size(); ++h)
+            EXPECT_EQ(hops[h].voiced, c.voiced) << "hop " << h;
+    }
+}
+
+TEST(PitchDetector, OnsetTestVoicesANoteBeforeTheCumulativeDifferenceSettles)
+{
+    VoiceSettings sung;
+    sung.f0 = steadyPitch(150.0);
+    sung.seconds = 0.3;
+    struct Case { const char* name; std::vector<float> note; double hz; };
+    const Case cases[] = { { "sine", sine(44100.0, 0.3, 220.0, 0.5), 220.0 }, { "vowel", voice(sung), 150.0 } };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto signal = joined(silence(44100.0, 0.2), c.note);
+
+        PitchEngine withOnset;
+        prepare(withOnset, 44100.0, midVoice);
+        size_t firstWithOnset = 0;
+        double leastQ = 0.0;
+        int dipLag = -1;
+        runHops(withOnset, signal, [&](size_t hop, PitchEngine& e) {
+            if (firstWithOnset != 0 || ! e.isVoiced() || hop == 0)
+                return;
+            // The hop before this call turned voiced: look at its q and onset differences.
+            firstWithOnset = hop - 1;
+            leastQ = minimumCmndf(e);
+            const auto& v = e.detectorState().onsetScratch;
+            const int minLag = e.frameState().minLag;
+            for (int lag = minLag + 1; lag < e.frameState().maxLag && dipLag < 0; ++lag)
+                if (v[(size_t) lag - 1] < 0.1 && v[(size_t) lag] >= v[(size_t) lag - 1])
+                    dipLag = lag - 1;
+        });
+        ASSERT_GT(firstWithOnset, 0u);
+
+        PitchEngine withoutOnset;
+        withoutOnset.config.onsetThreshold = 0.0;
+        prepare(withoutOnset, 44100.0, midVoice);
+        const auto hops = runHops(withoutOnset, signal);
+        size_t firstWithout = 0;
+        while (firstWithout < hops.size() && ! hops[firstWithout].voiced)
+            ++firstWithout;
+
+        EXPECT_LT(firstWithOnset, firstWithout);
+        EXPECT_GE(leastQ, 0.22) << "q alone could not have voiced the onset hop";
+        const double lag = 11025.0 / c.hz;
+        EXPECT_NEAR(dipLag, lag, 1.0) << "the onset lag is the first dip under 0.1";
+    }
+}
+
+TEST(PitchDetector, FailedRefinementKeepsTheLastPeriodAndPitch)
+{
+    // A refinement window of 40 periods needs about 8230 samples of history at 220 Hz; raised
+    // mid-stream on a voiced tone, every hop fails until the mono ring holds that much.
+    PitchEngine engine;
+    prepare(engine, 44100.0, midVoice);
+    const size_t change = 100;
+    Hop before {};
+    const auto hops = runHops(engine, sine(44100.0, 0.4, 220.0, 0.5), [&](size_t hop, PitchEngine& e) {
+        if (hop == change)
+        {
+            before = { e.isVoiced(), e.getPeriod(), e.getDetectedPitch(), 0.0, 0, 0 };
+            e.config.refineWindowPeriods = 40.0;
+        }
+    });
+    ASSERT_TRUE(before.voiced);
+
+    const auto needed = (std::int64_t) std::lround(before.period * 40.0) + (std::int64_t) std::ceil(before.period) + 6 + 4;
+    size_t h = change;
+    for (; h < hops.size() && hops[h].sampleCounter < needed - 31; ++h)
+    {
+        EXPECT_FALSE(hops[h].voiced) << "hop " << h;
+        EXPECT_EQ(hops[h].period, before.period) << "hop " << h;
+        EXPECT_EQ(hops[h].pitch, before.pitch) << "hop " << h;
+    }
+    // Within a hop of the history being long enough (the estimate moves by a fraction of a
+    // sample) the detector is voiced again.
+    for (h += 2; h < hops.size(); ++h)
+    {
+        ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+        EXPECT_NEAR(hops[h].pitch, 5700.0, 3.0);
+    }
+}
+
+namespace
+{
+// The first lag of the full-rate search that the most recent hop ran, found by matching the
+// refinement scratch against differences computed here from the mono ring; -1 if none matches.
+int firstSearchedLag(const PitchEngine& engine)
+{
+    const auto& e = engine.detectorState().refineScratch;
+    const auto& f = engine.frameState();
+    const std::int64_t newest = f.sampleCounter - 1;
+    auto difference = [&f, newest](int lag, int length) {
+        double sum = 0.0;
+        for (int j = 0; j < length; ++j)
+        {
+            const double a = f.monoRing[(size_t) ((newest - j) & FrameState::ringMask)];
+            const double b = f.monoRing[(size_t) ((newest - j - lag) & FrameState::ringMask)];
+            sum += (a - b) * (a - b);
+        }
+        return sum;
+    };
+
+    const int size = (int) e.size();
+    const int periodFloor = (int) std::floor(engine.getPeriod());
+    for (int lo = std::max(2, periodFloor - size); lo <= periodFloor; ++lo)
+    {
+        const double centre = lo + (size - 1) / 2.0;
+        for (auto length = std::lround(0.75 * (centre - 2)); length <= std::lround(0.75 * (centre + 2)); ++length)
+        {
+            bool matches = true;
+            for (int i = 0; i < size && matches; ++i)
+                matches = std::abs(difference(lo + i, (int) length) - e[(size_t) i]) <= 1e-9 * (1.0 + e[(size_t) i]);
+            if (matches)
+                return lo;
+        }
+    }
+    return -1;
+}
+} // namespace
+
+TEST(PitchDetector, RefinementStaysInsideItsSearchAroundTheEstimate)
+{
+    // A step from 441 Hz (period 100) down to 300 Hz (147): for some hops the decimated estimate
+    // still says about 100 while the full-rate difference falls all the way to 147. The search
+    // spans D + 2 = 6 lags on each side of the estimate (a share of the period when
+    // refineSearchScale asks for more, within the room prepared), and never picks an end lag.
+    struct Case { double searchScale; int half; };
+    for (const Case c : { Case { 0.0, 6 }, Case { 0.5, 14 } })
+    {
+        SCOPED_TRACE("refineSearchScale " + std::to_string(c.searchScale));
+        PitchEngine engine;
+        engine.config.refineSearchScale = c.searchScale;
+        prepare(engine, 44100.0, midVoice);
+        const auto signal = joined(sine(44100.0, 0.2, 441.0, 0.5), sine(44100.0, 0.2, 300.0, 0.5));
+
+        int checked = 0, pinned = 0;
+        runHops(engine, signal, [&](size_t hop, PitchEngine& e) {
+            if (hop < hopAt(0.15, 44100.0, 31) || ! e.isVoiced())
+                return;
+            const auto& scratch = e.detectorState().refineScratch;
+            const int size = (int) scratch.size();
+            ASSERT_TRUE(size == 2 * c.half + 1 || size == 2 * c.half + 2) << "hop " << hop - 1 << ": " << size;
+            const int lo = firstSearchedLag(e);
+            ASSERT_GE(lo, 2) << "hop " << hop - 1;
+            const int hi = lo + size - 1;
+            EXPECT_GE(e.getPeriod(), lo + 0.5);
+            EXPECT_LE(e.getPeriod(), hi - 0.5);
+            ++checked;
+            if (scratch.back() < scratch[(size_t) size - 2] || scratch.front() < scratch[1])
+                ++pinned;   // the difference still falls beyond the search
+        });
+        EXPECT_GT(checked, 100);
+        EXPECT_GT(pinned, 0) << "the step never pushed the minimum out of the search";
+    }
+}
+
+TEST(PitchDetector, DetectionAllocatesNothing)
+{
+    // Silence, a vowel onset with note steps and an octave jump, a fading tail, a range change.
+    VoiceSettings sung;
+    sung.seconds = 1.2;
+    sung.f0 = noteSteps({ { 150.0, 0.3 }, { 300.0, 0.3 }, { 200.0, 0.3 }, { 100.0, 0.3 } });
+    sung.releaseSeconds = 0.4;
+    const auto signal = joined(joined(silence(44100.0, 0.1), voice(sung)), silence(44100.0, 0.1));
+
+    for (const double searchScale : { 0.0, 0.5 })
+    {
+        SCOPED_TRACE("refineSearchScale " + std::to_string(searchScale));
+        PitchEngine engine;
+        engine.config.refineSearchScale = searchScale;
+        prepare(engine, 44100.0, midVoice);
+        auto buffer = signal;
+        bool everVoiced = false;
+
+        testsupport::ScopedAllocationCount count;
+        for (size_t start = 0; start + 512 <= buffer.size(); start += 512)
+        {
+            if (start == 512 * 40)
+            {
+                engine.config.minFrequencyHz = lowVoice.minHz;
+                engine.config.maxFrequencyHz = lowVoice.maxHz;
+                engine.setVoiceRange();
+            }
+            float* channels[] = { buffer.data() + start };
+            engine.process(channels, 1, 512);
+            everVoiced = everVoiced || engine.isVoiced();
+        }
+        EXPECT_EQ(count.allocations(), 0);
+        EXPECT_TRUE(everVoiced);
+    }
+}
+
+namespace
+{
+struct SungCase
+{
+    const char* name;
+    VoiceRange range;
+    Vowel vowel;
+    PitchContour f0;
+    std::vector<double> stepTimes;   // note changes, where a few hops of settling are allowed
+};
+
+// Runs a sung vowel and expects every hop after the first 100 ms (and after 60 ms of each note
+// change) voiced and within a semitone of the sung pitch, so no octave or twelfth errors.
+void expectTrackedWithoutOctaveErrors(const SungCase& c)
+{
+    SCOPED_TRACE(c.name);
+    PitchEngine engine;
+    prepare(engine, 44100.0, c.range);
+    VoiceSettings sung;
+    sung.seconds = 1.5;
+    sung.vowel = c.vowel;
+    sung.f0 = c.f0;
+    const auto hops = runHops(engine, voice(sung));
+
+    int checked = 0;
+    for (size_t h = 0; h < hops.size(); ++h)
+    {
+        const double t = (double) hops[h].sampleCounter / 44100.0;
+        const bool settling = std::any_of(c.stepTimes.begin(), c.stepTimes.end(),
+                                          [t](double step) { return t >= step && t < step + 0.06; });
+        if (t < 0.1 || settling)
+            continue;
+        ++checked;
+        ASSERT_TRUE(hops[h].voiced) << "at " << t << " s";
+        // The refinement looks at the newest three quarters of a period.
+        const double sungPitch = centsFromHz(c.f0(t - 0.375 * hops[h].period / 44100.0));
+        ASSERT_NEAR(hops[h].pitch, sungPitch, 100.0) << "at " << t << " s";
+    }
+    EXPECT_GT(checked, 1000);
+}
+} // namespace
+
+TEST(PitchDetector, TracksLowVoices)
+{
+    for (const Vowel vowel : { Vowel::a, Vowel::e, Vowel::i, Vowel::o, Vowel::u })
+    {
+        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
+        const SungCase cases[] = {
+            { "steady 80 Hz", lowVoice, vowel, steadyPitch(80.0), {} },
+            { "steady 200 Hz", lowVoice, vowel, steadyPitch(200.0), {} },
+            { "vibrato around 120 Hz", lowVoice, vowel, vibrato(120.0, 5.5, 60.0), {} },
+            { "glide 80 to 200 Hz", lowVoice, vowel, glide(80.0, 200.0, 0.2, 1.1), {} },
+            { "steps 80, 126, 200, 80 Hz", lowVoice, vowel,
+              noteSteps({ { 80.0, 0.4 }, { 126.0, 0.4 }, { 200.0, 0.4 }, { 80.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
+        };
+        for (const auto& c : cases)
+            expectTrackedWithoutOctaveErrors(c);
+    }
+}
+
+TEST(PitchDetector, TracksMidVoices)
+{
+    // The open vowels are left out of the upper part of the range: see
+    // SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp.
+    for (const Vowel vowel : { Vowel::i, Vowel::u })
+    {
+        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
+        const SungCase cases[] = {
+            { "steady 120 Hz", midVoice, vowel, steadyPitch(120.0), {} },
+            { "steady 400 Hz", midVoice, vowel, steadyPitch(400.0), {} },
+            { "vibrato around 220 Hz", midVoice, vowel, vibrato(220.0, 5.5, 60.0), {} },
+            { "glide 120 to 400 Hz", midVoice, vowel, glide(120.0, 400.0, 0.2, 1.1), {} },
+            { "steps 120, 220, 400, 120 Hz", midVoice, vowel,
+              noteSteps({ { 120.0, 0.4 }, { 220.0, 0.4 }, { 400.0, 0.4 }, { 120.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
+        };
+        for (const auto& c : cases)
+            expectTrackedWithoutOctaveErrors(c);
+    }
+    for (const Vowel vowel : { Vowel::a, Vowel::e, Vowel::o })
+    {
+        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
+        const SungCase cases[] = {
+            { "steady 120 Hz", midVoice, vowel, steadyPitch(120.0), {} },
+            { "vibrato around 200 Hz", midVoice, vowel, vibrato(200.0, 5.5, 60.0), {} },
+            { "glide 120 to 230 Hz", midVoice, vowel, glide(120.0, 230.0, 0.2, 1.1), {} },
+            { "steps 120, 160, 230, 120 Hz", midVoice, vowel,
+              noteSteps({ { 120.0, 0.4 }, { 160.0, 0.4 }, { 230.0, 0.4 }, { 120.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
+        };
+        for (const auto& c : cases)
+            expectTrackedWithoutOctaveErrors(c);
+    }
+}
+
+TEST(PitchDetector, TracksHighVoices)
+{
+    for (const Vowel vowel : { Vowel::a, Vowel::e, Vowel::i, Vowel::o, Vowel::u })
+    {
+        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
+        const SungCase cases[] = {
+            { "steady 420 Hz", highVoice, vowel, steadyPitch(420.0), {} },
+            { "steady 900 Hz", highVoice, vowel, steadyPitch(900.0), {} },
+            { "vibrato around 600 Hz", highVoice, vowel, vibrato(600.0, 5.5, 60.0), {} },
+            { "glide 420 to 900 Hz", highVoice, vowel, glide(420.0, 900.0, 0.2, 1.1), {} },
+            { "steps 420, 600, 900, 420 Hz", highVoice, vowel,
+              noteSteps({ { 420.0, 0.4 }, { 600.0, 0.4 }, { 900.0, 0.4 }, { 420.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
+        };
+        for (const auto& c : cases)
+            expectTrackedWithoutOctaveErrors(c);
+    }
+    for (const Vowel vowel : { Vowel::i, Vowel::u })
+    {
+        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
+        const SungCase cases[] = {
+            { "steady 300 Hz", highVoice, vowel, steadyPitch(300.0), {} },
+            { "glide 300 to 900 Hz", highVoice, vowel, glide(300.0, 900.0, 0.2, 1.1), {} },
+        };
+        for (const auto& c : cases)
+            expectTrackedWithoutOctaveErrors(c);
+    }
+}
+
+TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp)
+{
+    // A known weakness of the first-dip rule: when the second harmonic sits on the first formant
+    // and outweighs the fundamental, q at half the period already falls under yinThreshold, the
+    // walk stops there, and no sub-multiple search can lead back down. These vowels are reported
+    // an octave (and a little more, as the full-rate search around the half period wanders) up.
+    struct Case { const char* name; VoiceRange range; Vowel vowel; double hz; };
+    const Case cases[] = {
+        { "a at 390 Hz, mid voice", midVoice, Vowel::a, 390.0 },
+        { "e at 260 Hz, mid voice", midVoice, Vowel::e, 260.0 },
+        { "o at 300 Hz, mid voice", midVoice, Vowel::o, 300.0 },
+        { "o at 300 Hz, high voice", highVoice, Vowel::o, 300.0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PitchEngine engine;
+        prepare(engine, 44100.0, c.range);
+        VoiceSettings sung;
+        sung.seconds = 0.5;
+        sung.vowel = c.vowel;
+        sung.f0 = steadyPitch(c.hz);
+        const auto hops = runHops(engine, voice(sung));
+        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+        {
+            ASSERT_TRUE(hops[h].voiced);
+            EXPECT_NEAR(hops[h].pitch - centsFromHz(c.hz), 1200.0, 200.0) << "hop " << h;
+        }
+    }
+}
