@@ -106,6 +106,8 @@ TEST(ShifterAtRest, ImpulseComesOutAsTheIntegerRowTwelveSamplesLate)
 TEST(ShifterAtRest, ConstantAndLowSineComeBackTwelveSamplesLate)
 {
     PitchEngine engine;
+    // Keep the detector unvoiced (a constant passes its onset test), so the ratio stays 1.
+    engine.config.minRms = 1.0;
     engine.prepare(48000, 1);
     constexpr int length = 4000;
     std::vector<float> constant(length, 0.3f);
