@@ -1,43 +1,53 @@
 #include "PitchEngine.h"
+#include "VoiceSignal.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
 namespace
 {
-// Runs PitchEngine::process over a looping test signal and reports the real-time factor: seconds
-// of audio processed per second of CPU time.
-void processBlocks(benchmark::State& state)
+// A sung vowel with vibrato, transposed up a semitone, so that the detector, the targeting, the
+// shifter's splices and the formant designs all run as they do on a real voice.
+std::vector<float> sungVowel(double sampleRate)
+{
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.seconds = 4.0;
+    settings.f0 = testsignals::vibrato(207.0, 5.5, 40.0);
+    settings.vowel = testsignals::Vowel::a;
+    settings.level = 0.5;
+    settings.breathiness = 0.05;
+    return testsignals::voice(settings);
+}
+
+// Runs PitchEngine::process over the looping voice and reports the real-time factor: seconds of
+// audio processed per second of CPU time.
+void processVoice(benchmark::State& state)
 {
     const double sampleRate = (double) state.range(0);
     const int numChannels = (int) state.range(1);
     const int blockSize = (int) state.range(2);
 
     PitchEngine engine;
+    engine.config.transposeCents = 100.0;
     engine.prepare(sampleRate, numChannels);
 
-    const int length = (int) sampleRate * 2;
-    std::vector<float> source((size_t) length);
-    for (int i = 0; i < length; ++i)
-    {
-        const double phase = 6.283185307179586 * 220.0 * i / sampleRate;
-        source[(size_t) i] = (float) (0.3 * std::sin(phase) + 0.15 * std::sin(2 * phase) + 0.08 * std::sin(3 * phase));
-    }
+    const auto source = sungVowel(sampleRate);
+    const auto length = source.size();
 
     std::vector<std::vector<float>> block((size_t) numChannels, std::vector<float>((size_t) blockSize));
     std::vector<float*> channels;
     for (auto& c : block)
         channels.push_back(c.data());
 
-    int position = 0;
+    size_t position = 0;
     for (auto _ : state)
     {
         for (auto& c : block)
-            for (int i = 0; i < blockSize; ++i)
-                c[(size_t) i] = source[(size_t) ((position + i) % length)];
-        position = (position + blockSize) % length;
+            for (size_t i = 0; i < (size_t) blockSize; ++i)
+                c[i] = source[(position + i) % length];
+        position = (position + (size_t) blockSize) % length;
         engine.process(channels.data(), numChannels, blockSize);
         benchmark::ClobberMemory();
     }
@@ -47,7 +57,7 @@ void processBlocks(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(processBlocks)
+BENCHMARK(processVoice)
     ->ArgNames({ "rate", "channels", "block" })
     ->ArgsProduct({ { 44100, 48000 }, { 1, 2 }, { 64, 512 } })
     ->Unit(benchmark::kMicrosecond);

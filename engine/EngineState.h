@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealFft1024.h"
+
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -90,4 +92,16 @@ struct FormantState
     std::vector<double> firDelayLines[2];
     std::vector<std::complex<double>> fftBuffer, twiddles;
     std::vector<int> bitReverse;
+    // firOld and firNew in reverse order, so that the FIR sums run forward over the delay line.
+    std::vector<double> firOldReversed, firNewReversed;
+    // The design's fixed tables and work arrays, sized by prepare.
+    RealFft1024 realFft;
+    std::vector<double> lagWindow;                  // per autocorrelation lag 0..32
+    std::vector<double> firTaper;                   // per coefficient
+    std::vector<double> formantFade;                // per spectrum index, for fadeTableHz
+    double fadeTableHz = -1.0;
+    int levelBandFirst = 0, levelBandLast = -1;     // spectrum indices within 80 Hz..10 kHz
+    std::vector<double> designSignal;               // 1024 real values
+    std::vector<double> designRe, designIm;         // 513 spectrum bins
+    std::vector<double> shiftedEnvelope, levelScratch;
 };

@@ -1,5 +1,6 @@
 #include "Fft1024.h"
 #include "PitchEngine.h"
+#include "VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,8 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double twoPi = 6.283185307179586;
-constexpr int spectrumSize = fft1024::size / 2 + 1;    // indices 0..512, DC to Nyquist
+constexpr int transformSize = RealFft1024::size;
+constexpr int spectrumSize = RealFft1024::bins;        // indices 0..512, DC to Nyquist
 constexpr int maxLpcOrder = 32;
 constexpr int taperLength = 16;
 constexpr double preEmphasis = 0.9;
@@ -23,23 +25,16 @@ void setIdentity(std::vector<double>& fir)
     fir[0] = 1.0;
 }
 
-// The log envelope at any angular frequency, linear between the 513 indices, held at Nyquist.
-double envelopeAt(const std::vector<double>& logEnvelope, double omega)
+void reverseCoefficients(const std::vector<double>& fir, std::vector<double>& reversed)
 {
-    const double pos = std::min(omega, pi) * 162.97466172610083;   // 512 / pi
-    const int i = std::min((int) std::floor(pos), spectrumSize - 2);
-    const double below = logEnvelope[(size_t) i];
-    return below + (logEnvelope[(size_t) i + 1] - below) * (pos - i);
+    std::reverse_copy(fir.begin(), fir.end(), reversed.begin());
 }
 
-// Raised-cosine weight of the formant shift: 1 up to fadeHz, 0 from fadeHz + 2500 Hz on.
-double formantFade(double hz, double fadeHz)
+// The log envelope at spectrum position pos (index units, 0..512), linear between indices.
+double envelopeAt(const double* logEnvelope, double pos)
 {
-    if (hz <= fadeHz)
-        return 1.0;
-    if (hz >= fadeHz + 2500.0)
-        return 0.0;
-    return (1.0 + std::cos((hz - fadeHz) * pi / 2500.0)) / 2.0;
+    const int i = std::min((int) pos, spectrumSize - 2);
+    return logEnvelope[i] + (logEnvelope[i + 1] - logEnvelope[i]) * (pos - i);
 }
 } // namespace
 
@@ -63,18 +58,73 @@ void PitchEngine::prepareFormantFilter()
     f.preEmphasisResponse.resize(spectrumSize);
     for (int k = 0; k < spectrumSize; ++k)
         f.preEmphasisResponse[(size_t) k] =
-            std::log(std::abs(1.0 - preEmphasis * std::polar(1.0, -twoPi * k / fft1024::size)));
+            std::log(std::abs(1.0 - preEmphasis * std::polar(1.0, -twoPi * k / transformSize)));
 
     fft1024::buildTables(f.twiddles, f.bitReverse);
     f.fftBuffer.assign(fft1024::size, {});
     f.binGains.assign(spectrumSize, 0.0);
     f.logEnvelope.assign(spectrumSize, 0.0);
 
-    f.firOld.assign((size_t) f.firTaps, 0.0);
-    f.firNew.assign((size_t) f.firTaps, 0.0);
+    const int taps = f.firTaps;
+    f.firOld.assign((size_t) taps, 0.0);
+    f.firNew.assign((size_t) taps, 0.0);
     f.firOld[0] = f.firNew[0] = 1.0;
+    f.firOldReversed.assign((size_t) taps, 0.0);
+    f.firNewReversed.assign((size_t) taps, 0.0);
     for (auto& line : f.firDelayLines)
-        line.assign((size_t) f.firTaps * 2, 0.0);
+        line.assign((size_t) taps * 2, 0.0);
+
+    // Gaussian lag window of 60 Hz.
+    f.lagWindow.resize(maxLpcOrder + 1);
+    for (int lag = 0; lag <= maxLpcOrder; ++lag)
+    {
+        const double spread = 376.99111843077515 * lag / fs;   // 2 pi x 60 Hz
+        f.lagWindow[(size_t) lag] = std::exp(-0.5 * spread * spread);
+    }
+
+    // Raised-cosine taper over the last 16 coefficients.
+    f.firTaper.resize((size_t) taps);
+    for (int i = 0; i < taps; ++i)
+        f.firTaper[(size_t) i] = i < taps - taperLength ? 1.0 : (1.0 + std::cos((i - taps + 17) * 0.18479956785822313)) / 2.0;
+
+    f.formantFade.assign(spectrumSize, 0.0);
+    f.fadeTableHz = -1.0;
+    refreshFormantFade();
+
+    // The level is kept over 80 Hz..10 kHz.
+    f.levelBandFirst = spectrumSize;
+    f.levelBandLast = -1;
+    for (int k = 0; k < spectrumSize; ++k)
+    {
+        const double hz = k * fs / transformSize;
+        if (hz >= 80.0 && hz <= 10000.0)
+        {
+            f.levelBandFirst = std::min(f.levelBandFirst, k);
+            f.levelBandLast = k;
+        }
+    }
+
+    f.realFft.prepare();
+    f.designSignal.assign(transformSize, 0.0);
+    f.designRe.assign(spectrumSize, 0.0);
+    f.designIm.assign(spectrumSize, 0.0);
+    f.shiftedEnvelope.assign(spectrumSize, 0.0);
+    f.levelScratch.assign(spectrumSize, 0.0);
+}
+
+void PitchEngine::refreshFormantFade()
+{
+    // 1 up to the fade frequency, 0 from 2500 Hz above it, a raised cosine between.
+    auto& f = formant;
+    if (f.fadeTableHz == config.formantFadeHz)
+        return;
+    f.fadeTableHz = config.formantFadeHz;
+    for (int k = 0; k < spectrumSize; ++k)
+    {
+        const double hz = k * frame.sampleRate / transformSize;
+        const double above = hz - config.formantFadeHz;
+        f.formantFade[(size_t) k] = above <= 0.0 ? 1.0 : above >= 2500.0 ? 0.0 : (1.0 + std::cos(above * pi / 2500.0)) / 2.0;
+    }
 }
 
 void PitchEngine::resetFormantFilter()
@@ -89,6 +139,8 @@ void PitchEngine::resetFormantFilter()
 
     setIdentity(f.firOld);
     setIdentity(f.firNew);
+    reverseCoefficients(f.firOld, f.firOldReversed);
+    reverseCoefficients(f.firNew, f.firNewReversed);
     for (auto& line : f.firDelayLines)
         std::fill(line.begin(), line.end(), 0.0);
 }
@@ -117,48 +169,61 @@ void PitchEngine::designFormantFilter(double ratio)
     f.smoothedPitchRatio = t;
     f.smoothedFormantRatio = u;
 
+    // The newest set becomes the old one (the storage is exchanged, not copied).
     std::swap(f.firOld, f.firNew);
+    std::swap(f.firOldReversed, f.firNewReversed);
     f.firBlend = 0;
 
+    // Without a warp, and while unvoiced without a formant shift, the filter is the identity;
+    // so it is after a silent frame or an unstable prediction.
     const bool noFormantShift = std::abs(std::log(u)) < identityThreshold;
-    if ((! detector.voiced && noFormantShift) || (std::abs(std::log(t)) < identityThreshold && noFormantShift))
-    {
+    const bool noWarp = noFormantShift && (! detector.voiced || std::abs(std::log(t)) < identityThreshold);
+    if (noWarp || ! analyseFormantEnvelope())
         setIdentity(f.firNew);
-        return;
-    }
+    else
+        buildMinimumPhaseFilter(computeFormantGains(t, u));
+
+    reverseCoefficients(f.firNew, f.firNewReversed);
+}
+
+bool PitchEngine::analyseFormantEnvelope()
+{
+    auto& f = formant;
+    const int window = f.analysisWindowLength;
+    const int order = f.lpcOrder;
 
     // Pre-emphasised, Hann-windowed frame ending where the shifter reads.
-    const int window = f.analysisWindowLength;
     const std::int64_t end = frame.sampleCounter - 1 - std::lround(shifter.delay);
-    auto mono = [this](std::int64_t index) { return (double) frame.monoRing[(size_t) (index & FrameState::ringMask)]; };
-    double previous = mono(end - window);
-    for (int i = 0; i < window; ++i)
+    const auto first = (size_t) ((end - window) & FrameState::ringMask);
+    const float* ring = frame.monoRing.data();
+    const double* hann = f.hannWindow.data();
+    double* lpcFrame = f.lpcFrame.data();
+    if (first + (size_t) window < FrameState::ringSize)
     {
-        const double x = mono(end - window + 1 + i);
-        f.lpcFrame[(size_t) i] = (x - preEmphasis * previous) * f.hannWindow[(size_t) i];
-        previous = x;
+        const float* x = ring + first;
+        for (int i = 0; i < window; ++i)
+            lpcFrame[i] = ((double) x[i + 1] - preEmphasis * (double) x[i]) * hann[i];
+    }
+    else
+    {
+        for (int i = 0; i < window; ++i)
+        {
+            const double previous = ring[(first + (size_t) i) & FrameState::ringMask];
+            const double x = ring[(first + (size_t) i + 1) & FrameState::ringMask];
+            lpcFrame[i] = (x - preEmphasis * previous) * hann[i];
+        }
     }
 
     // Lag-windowed autocorrelation.
-    const int order = f.lpcOrder;
-    double r[maxLpcOrder + 1] = {};
+    double r[maxLpcOrder + 1];
     for (int lag = 0; lag <= order; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = lag; i < window; ++i)
-            sum += f.lpcFrame[(size_t) i] * f.lpcFrame[(size_t) (i - lag)];
-        const double spread = 376.99111843077515 * lag / fs;   // 2 pi x 60 Hz
-        r[lag] = sum * std::exp(-0.5 * spread * spread);
-    }
+        r[lag] = vectorkernels::dotProduct(lpcFrame + lag, lpcFrame, window - lag) * f.lagWindow[(size_t) lag];
 
     if (r[0] < 1e-9)
-    {
-        setIdentity(f.firNew);
-        return;
-    }
+        return false;
     r[0] *= 1.0 + config.whiteNoiseCorrection;
 
-    // Levinson-Durbin; an unstable predictor leaves the filter at the identity.
+    // Levinson-Durbin; a reflection coefficient of magnitude 1 or more means an unstable predictor.
     double a[maxLpcOrder + 1] = { 1.0 };
     double error = r[0];
     for (int i = 1; i <= order; ++i)
@@ -168,14 +233,13 @@ void PitchEngine::designFormantFilter(double ratio)
             acc += a[j] * r[i - j];
         const double k = -acc / error;
         if (std::abs(k) >= 1.0)
+            return false;
+        for (int j = 1, m = i - 1; j <= m; ++j, --m)
         {
-            setIdentity(f.firNew);
-            return;
+            const double aj = a[j], am = a[m];
+            a[j] = aj + k * am;
+            a[m] = am + k * aj;   // when j == m both sides read the same old value
         }
-        double previousA[maxLpcOrder + 1];
-        std::copy(a, a + i, previousA);
-        for (int j = 1; j < i; ++j)
-            a[j] = previousA[j] + k * previousA[i - j];
         a[i] = k;
         error *= 1.0 - k * k;
     }
@@ -188,66 +252,98 @@ void PitchEngine::designFormantFilter(double ratio)
     }
 
     // Log envelope 1 / |A|, with the pre-emphasis tilt taken out.
-    auto& buffer = f.fftBuffer;
-    std::fill(buffer.begin(), buffer.end(), std::complex<double> {});
-    for (int m = 0; m <= order; ++m)
-        buffer[(size_t) m] = a[m];
-    fft1024(false);
-    for (int k = 0; k < spectrumSize; ++k)
-        f.logEnvelope[(size_t) k] = -std::log(std::abs(buffer[(size_t) k]) + 1e-12)
-                                    - (config.removeTilt ? f.preEmphasisResponse[(size_t) k] : 0.0);
+    double* signal = f.designSignal.data();
+    std::fill(signal, signal + transformSize, 0.0);
+    std::copy(a, a + order + 1, signal);
+    f.realFft.forward(signal, f.designRe.data(), f.designIm.data());
+    double* envelope = f.logEnvelope.data();
+    vectorkernels::negativeLogMagnitude(f.designRe.data(), f.designIm.data(), envelope, spectrumSize);
+    if (config.removeTilt)
+        for (int k = 0; k < spectrumSize; ++k)
+            envelope[k] -= f.preEmphasisResponse[(size_t) k];
+    return true;
+}
 
-    // Per-index log gains: pitch compensation plus the faded, limited formant shift.
+double PitchEngine::computeFormantGains(double pitchRatio, double formantRatio)
+{
+    // Per-index log gains: the pitch term maps the envelope the shift moved back to where it was,
+    // the formant term moves it by the formant ratio, faded out above formantFadeHz.
+    auto& f = formant;
+    refreshFormantFade();
     const double gainLimit = config.gainLimitDb * decibelsToLog;
     const double boostLimit = config.formantBoostLimitDb * decibelsToLog;
-    double weightSum = 0.0, total = 0.0;
+    const double* envelope = f.logEnvelope.data();
+    const double* fade = f.formantFade.data();
+    double* gains = f.binGains.data();
+    double* shifted = f.shiftedEnvelope.data();
+    const double pitchStep = 1.0 / pitchRatio, formantStep = 1.0 / formantRatio;
+    constexpr double nyquist = spectrumSize - 1;
+
     for (int k = 0; k < spectrumSize; ++k)
     {
-        const double omega = twoPi * k / fft1024::size;
-        const double hz = omega * fs / twoPi;
-        const double here = envelopeAt(f.logEnvelope, omega);
-        const double unshifted = envelopeAt(f.logEnvelope, omega / t);
-        const double pitchTerm = here - unshifted;
-        const double formantTerm = envelopeAt(f.logEnvelope, omega / u) - here;
-        const double fade = formantFade(hz, config.formantFadeHz);
-        const double g = std::clamp(fade * std::clamp(formantTerm, -gainLimit, boostLimit)
-                                        + std::clamp(pitchTerm, -gainLimit, gainLimit),
-                                    -gainLimit, gainLimit);
-        f.binGains[(size_t) k] = g;
-
-        if (hz >= 80.0 && hz <= 10000.0)
-        {
-            const double power = std::exp(2.0 * unshifted);
-            weightSum += power;
-            total += std::exp(2.0 * g) * power;
-        }
+        const double here = envelope[k];
+        const double unshifted = envelopeAt(envelope, std::min(k * pitchStep, nyquist));
+        const double formantTerm = envelopeAt(envelope, std::min(k * formantStep, nyquist)) - here;
+        const double g = fade[k] * std::clamp(formantTerm, -gainLimit, boostLimit)
+                       + std::clamp(here - unshifted, -gainLimit, gainLimit);
+        gains[k] = std::clamp(g, -gainLimit, gainLimit);
+        shifted[k] = unshifted;
     }
 
-    // Keep the power of the shifted envelope over the voice band.
-    const double level = (weightSum > 0.0 && total > 0.0) ? 0.5 * std::log(total / weightSum) : 0.0;
+    // The level that keeps the power of the shifted envelope over the voice band.
+    const int first = f.levelBandFirst, count = f.levelBandLast - f.levelBandFirst + 1;
+    if (count <= 0)
+        return 0.0;
+    double* power = f.levelScratch.data();
+    double* filtered = f.designSignal.data();
+    for (int k = 0; k < count; ++k)
+    {
+        power[k] = 2.0 * shifted[first + k];
+        filtered[k] = 2.0 * (gains[first + k] + shifted[first + k]);
+    }
+    vectorkernels::expArray(power, power, count);
+    vectorkernels::expArray(filtered, filtered, count);
+    double weightSum = 0.0, total = 0.0;
+    for (int k = 0; k < count; ++k)
+    {
+        weightSum += power[k];
+        total += filtered[k];
+    }
+    return (weightSum > 0.0 && total > 0.0) ? 0.5 * std::log(total / weightSum) : 0.0;
+}
 
-    // Real cepstrum of the log gains, folded onto positive quefrencies: minimum phase.
+void PitchEngine::buildMinimumPhaseFilter(double level)
+{
+    // Real cepstrum of the log gains, folded onto positive quefrencies, back to a spectrum,
+    // exponentiated and transformed back: the minimum-phase filter with those gains.
+    auto& f = formant;
+    double* signal = f.designSignal.data();
+    double* re = f.designRe.data();
+    double* im = f.designIm.data();
+    const double* gains = f.binGains.data();
+
+    // The log spectrum is real and even, so its inverse transform is its forward one / 1024.
     for (int k = 0; k < spectrumSize; ++k)
-        buffer[(size_t) k] = f.binGains[(size_t) k] - level;
-    for (int k = spectrumSize; k < fft1024::size; ++k)
-        buffer[(size_t) k] = buffer[(size_t) (fft1024::size - k)];
-    fft1024(true);
-    for (int n = 1; n < fft1024::size / 2; ++n)
-        buffer[(size_t) n] *= 2.0;
-    for (int n = spectrumSize; n < fft1024::size; ++n)
-        buffer[(size_t) n] = 0.0;
-    fft1024(false);
-    for (auto& z : buffer)
-        z = std::polar(std::exp(z.real()), z.imag());
-    fft1024(true);
+        signal[k] = gains[k] - level;
+    for (int k = spectrumSize; k < transformSize; ++k)
+        signal[k] = signal[transformSize - k];
+    f.realFft.forward(signal, re, im);
 
-    // Taper the tail so the truncated response ends smoothly.
+    constexpr double scale = 1.0 / transformSize;
+    signal[0] = re[0] * scale;
+    for (int n = 1; n < spectrumSize - 1; ++n)
+        signal[n] = 2.0 * scale * re[n];
+    signal[spectrumSize - 1] = re[spectrumSize - 1] * scale;
+    std::fill(signal + spectrumSize, signal + transformSize, 0.0);
+
+    // The spectrum of a real signal is Hermitian, and so is its exponential: half of it suffices.
+    f.realFft.forward(signal, re, im);
+    vectorkernels::expPolarArray(re, im, spectrumSize);
+    f.realFft.inverse(re, im, signal);
+
     const int taps = f.firTaps;
     for (int i = 0; i < taps; ++i)
-    {
-        const double taper = i < taps - taperLength ? 1.0 : (1.0 + std::cos((i - taps + 17) * 0.18479956785822313)) / 2.0;
-        f.firNew[(size_t) i] = taper * buffer[(size_t) i].real();
-    }
+        f.firNew[(size_t) i] = f.firTaper[(size_t) i] * signal[i];
 }
 
 void PitchEngine::redesignFormantFilterOnVoicingLoss()
@@ -259,12 +355,15 @@ void PitchEngine::redesignFormantFilterOnVoicingLoss()
         // The formant-only filter takes over at once, without a crossfade.
         designFormantFilter(1.0);
         std::copy(f.firNew.begin(), f.firNew.end(), f.firOld.begin());
+        std::copy(f.firNewReversed.begin(), f.firNewReversed.end(), f.firOldReversed.begin());
         f.filterUpdateCounter = 0;
     }
     else
     {
         setIdentity(f.firOld);
         setIdentity(f.firNew);
+        reverseCoefficients(f.firOld, f.firOldReversed);
+        reverseCoefficients(f.firNew, f.firNewReversed);
     }
 }
 
@@ -281,19 +380,16 @@ float PitchEngine::formantFirStep(int channel, float y)
 {
     auto& f = formant;
     const int taps = f.firTaps;
-    auto& line = f.firDelayLines[channel];
+    double* line = f.firDelayLines[channel].data();
 
-    // The doubled line keeps the newest T inputs contiguous behind q.
-    line[(size_t) (f.firWritePos + taps)] = y;
-    line[(size_t) f.firWritePos] = y;
-    const double* q = line.data() + f.firWritePos + taps;
+    // The doubled line keeps the newest T inputs contiguous: line[pos + 1 .. pos + T], oldest
+    // first, which the reversed coefficient sets run over in step.
+    line[f.firWritePos + taps] = y;
+    line[f.firWritePos] = y;
 
     double yOld = 0.0, yNew = 0.0;
-    for (int i = 0; i < taps; ++i)
-    {
-        yOld += q[-i] * f.firOld[(size_t) i];
-        yNew += q[-i] * f.firNew[(size_t) i];
-    }
+    vectorkernels::dualDotProduct(line + f.firWritePos + 1, f.firOldReversed.data(), f.firNewReversed.data(), taps,
+                                  yOld, yNew);
     const double weight = (double) (f.firBlend + 1) / f.filterUpdatePeriod;
     return (float) (yOld + weight * (yNew - yOld));
 }

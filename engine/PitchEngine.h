@@ -102,4 +102,8 @@ private:
     void advanceFormantFilter();
     void designFormantFilter(double ratio);
     void fft1024(bool inverse);
+    bool analyseFormantEnvelope();
+    double computeFormantGains(double pitchRatio, double formantRatio);
+    void buildMinimumPhaseFilter(double level);
+    void refreshFormantFade();
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+// The instruction-set variants behind VectorKernels.h, each in its own namespace with the same
+// functions. VectorKernels.cpp picks one at load time; tests check each against the plain maths.
+#define PEXA_DECLARE_VECTOR_KERNELS(space)                                                              \
+    namespace vectorkernels::space                                                                      \
+    {                                                                                                   \
+    void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA,        \
+                        double& sumB);                                                                  \
+    double dotProduct(const double* x, const double* y, int n);                                         \
+    void expArray(const double* x, double* y, int n);                                                   \
+    void logArray(const double* x, double* y, int n);                                                   \
+    void expPolarArray(double* re, double* im, int n);                                                  \
+    void negativeLogMagnitude(const double* re, const double* im, double* y, int n);                    \
+    void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm);              \
+    }
+
+PEXA_DECLARE_VECTOR_KERNELS(baseline)
+
+#if defined(__x86_64__) || defined(_M_X64)
+#define PEXA_HAVE_AVX2_KERNELS 1
+PEXA_DECLARE_VECTOR_KERNELS(avx2)
+#else
+#define PEXA_HAVE_AVX2_KERNELS 0
+#endif
+
+namespace vectorkernels
+{
+// Whether this processor runs the AVX2 variant.
+bool processorHasAvx2Fma();
+} // namespace vectorkernels

@@ -1,0 +1,80 @@
+#include "VectorKernels.h"
+#include "VectorKernelVariants.h"
+
+namespace vectorkernels
+{
+namespace
+{
+struct Kernels
+{
+    decltype(&baseline::dualDotProduct) dualDotProduct;
+    decltype(&baseline::dotProduct) dotProduct;
+    decltype(&baseline::expArray) expArray;
+    decltype(&baseline::logArray) logArray;
+    decltype(&baseline::expPolarArray) expPolarArray;
+    decltype(&baseline::negativeLogMagnitude) negativeLogMagnitude;
+    decltype(&baseline::fft512) fft512;
+};
+
+#define PEXA_KERNEL_TABLE(space)                                                                        \
+    Kernels { space::dualDotProduct, space::dotProduct, space::expArray, space::logArray,              \
+              space::expPolarArray, space::negativeLogMagnitude, space::fft512 }
+
+Kernels chooseKernels()
+{
+#if PEXA_HAVE_AVX2_KERNELS
+    if (processorHasAvx2Fma())
+        return PEXA_KERNEL_TABLE(avx2);
+#endif
+    return PEXA_KERNEL_TABLE(baseline);
+}
+
+// Chosen once at load time, so that the audio thread only reads it.
+const Kernels kernels = chooseKernels();
+} // namespace
+
+bool processorHasAvx2Fma()
+{
+#if PEXA_HAVE_AVX2_KERNELS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA, double& sumB)
+{
+    kernels.dualDotProduct(x, a, b, n, sumA, sumB);
+}
+
+double dotProduct(const double* x, const double* y, int n)
+{
+    return kernels.dotProduct(x, y, n);
+}
+
+void expArray(const double* x, double* y, int n)
+{
+    kernels.expArray(x, y, n);
+}
+
+void logArray(const double* x, double* y, int n)
+{
+    kernels.logArray(x, y, n);
+}
+
+void expPolarArray(double* re, double* im, int n)
+{
+    kernels.expPolarArray(re, im, n);
+}
+
+void negativeLogMagnitude(const double* re, const double* im, double* y, int n)
+{
+    kernels.negativeLogMagnitude(re, im, y, n);
+}
+
+void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm)
+{
+    kernels.fft512(re, im, twiddleRe, twiddleIm);
+}
+} // namespace vectorkernels

@@ -1,0 +1,30 @@
+#pragma once
+
+// Inner loops of the formant filter, in vector code. Each call runs the widest variant the
+// processor has: AVX2 with FMA on x86-64 processors that have them, the target's baseline
+// otherwise. The variants agree to rounding.
+namespace vectorkernels
+{
+// sumA = sum of x[i] a[i] and sumB = sum of x[i] b[i], i = 0..n-1, in one pass over x.
+void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA, double& sumB);
+
+// The sum of x[i] y[i], i = 0..n-1.
+double dotProduct(const double* x, const double* y, int n);
+
+// y[i] = exp(x[i]); for |x| up to 700.
+void expArray(const double* x, double* y, int n);
+
+// y[i] = log(x[i]); for positive normal x.
+void logArray(const double* x, double* y, int n);
+
+// (re[i], im[i]) = exp(re[i] + j im[i]), in place; for moderate imaginary parts.
+void expPolarArray(double* re, double* im, int n);
+
+// y[i] = -log(|re[i] + j im[i]| + 1e-12).
+void negativeLogMagnitude(const double* re, const double* im, double* y, int n);
+
+// In-place 512-point forward complex FFT of split real and imaginary parts given in bit-reversed
+// order; the result comes out in natural order. The twiddle table holds, for each block of
+// 2 half points, exp(-j pi i / half) for i = 0..half-1 at offset half - 1 (511 values in all).
+void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm);
+} // namespace vectorkernels
