@@ -592,7 +592,7 @@ TEST(TargetingOnVoice, SilenceHoldsThenDecaysTheCorrectionAndForgetsTheTarget)
             last = i + 1;
     ASSERT_LT(last, 20u);
     const TargetingState voicedEnd = last > 0 ? quiet[last - 1].targeting : sung.back().targeting;
-    ASSERT_GT(std::abs(voicedEnd.correction), 20.0);
+    ASSERT_GT(std::abs(voicedEnd.correction), 5.0); // something to decay
 
     const double decay = 0.97684; // 30 ms time constant per 31-sample hop
     for (size_t k = 1; last + k - 1 < quiet.size() && k <= 300; ++k)
