@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test configuration: the plain build and the
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build. JUCE is compiled inside each build, so the
+# sanitizers see it too. The tests load the plug-in from the build tree; nothing is installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -10,8 +11,10 @@ run_tests() {
     local name="$1"
     shift
     echo "=== $name ==="
+    local started=$SECONDS
     configure_and_build "$name" "$@"
     ctest --test-dir "$build_root/$name" --output-on-failure -j "$jobs" --timeout 900
+    echo "=== $name: $((SECONDS - started)) s ==="
 }
 
 run_tests plain -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,0 +1,54 @@
+#include "PexaProcessor.h"
+
+#include <cmath>
+
+int PexaProcessor::getNumPrograms()
+{
+    return (int) factoryPresets().size();
+}
+
+int PexaProcessor::getCurrentProgram()
+{
+    return currentProgram;
+}
+
+const juce::String PexaProcessor::getProgramName(int index)
+{
+    const auto& presets = factoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return {};
+    return presets[(size_t) index].name;
+}
+
+void PexaProcessor::setCurrentProgram(int index)
+{
+    const auto& presets = factoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return;
+
+    currentProgram = index;
+    const auto& preset = presets[(size_t) index];
+    for (size_t i = 0; i < presetParameterIds.size(); ++i)
+        setParameterWithGesture(presetParameterIds[i], preset.values[i]);
+
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
+                          .withProgramChanged(true)
+                          .withNonParameterStateChanged(true));
+}
+
+juce::String PexaProcessor::currentPresetName() const
+{
+    return factoryPresets()[(size_t) currentProgram].name;
+}
+
+bool PexaProcessor::presetIsUnchanged() const
+{
+    const auto& reference = factoryPresets()[(size_t) currentProgram].values;
+    for (size_t i = 0; i < presetParameterIds.size(); ++i)
+    {
+        const auto* value = apvts.getRawParameterValue(presetParameterIds[i]);
+        if (value != nullptr && std::abs((double) value->load() - (double) reference[i]) > 0.05)
+            return false;
+    }
+    return true;
+}
