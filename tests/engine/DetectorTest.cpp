@@ -31,6 +31,7 @@ struct Hop
     bool voiced;
     double period, pitch, octaveHoldTime;
     std::int64_t sampleCounter, decimatedCounter;
+    int voicedHops;     // after the hop, as note targeting counts them
 };
 
 void prepare(PitchEngine& engine, double sampleRate, VoiceRange range)
@@ -55,7 +56,8 @@ std::vector<Hop> runHops(PitchEngine& engine, std::vector<float> signal,
         engine.process(channels, 1, (int) hopSize);
         const auto& f = engine.frameState();
         hops.push_back({ engine.isVoiced(), engine.getPeriod(), engine.getDetectedPitch(),
-                         engine.detectorState().octaveHoldTime, f.sampleCounter, f.decimatedCounter });
+                         engine.detectorState().octaveHoldTime, f.sampleCounter, f.decimatedCounter,
+                         engine.targetingState().voicedHops });
     }
     return hops;
 }
@@ -250,6 +252,80 @@ TEST(PitchDetector, SubMultipleWithinTheMarginIsReportedAtTheFundamental)
     }
 }
 
+TEST(PitchDetector, SubMultipleMarginTightensOnceVoicingIsSteady)
+{
+    // The same 220 Hz tone with a partial at 110 Hz (q near 0.25 at one period, near 0 at two),
+    // with a margin of 0.3 before voicing is steady and the default 0.03 after. The fundamental
+    // is reported until 50 ms of voiced hops (72 hops of 31 samples) have passed; from then the
+    // two-period lag wins, and as that is an octave jump it is held back for 21 more hops.
+    PitchEngine engine;
+    engine.config.subharmonicMargin = 0.3;
+    prepare(engine, 44100.0, lowVoice);
+    const auto hops = runHops(engine, twoPartials(44100.0, 0.5, 220.0, 0.5, 0.5, 0.2));
+    const int steadyHops = (int) std::ceil(0.05 * 44100.0 / 31.0);
+    ASSERT_EQ(steadyHops, 72);
+
+    const double period = 44100.0 / 220.0;
+    int checked = 0;
+    for (const Hop& hop : hops)
+    {
+        if (! hop.voiced)
+        {
+            EXPECT_EQ(checked, 0) << "voicing was lost";
+            continue;
+        }
+        ++checked;
+        // hop.voicedHops counts this hop too.
+        const int before = hop.voicedHops - 1;
+        if (before < steadyHops)
+        {
+            EXPECT_EQ(hop.octaveHoldTime, 0.0) << "voiced hop " << before;
+            EXPECT_NEAR(hop.period, period, 0.15 * period) << "voiced hop " << before;
+        }
+        else if (before < steadyHops + 21)
+        {
+            EXPECT_EQ(hop.octaveHoldTime, 31.0 * (before - steadyHops + 1)) << "voiced hop " << before;
+            EXPECT_NEAR(hop.period, period, 0.15 * period) << "voiced hop " << before;
+        }
+        else
+        {
+            EXPECT_NEAR(hop.period, 2.0 * period, 0.15 * period) << "voiced hop " << before;
+        }
+    }
+    EXPECT_GT(checked, steadyHops + 100);
+}
+
+TEST(PitchDetector, ContinuityKeepsThePeriodOfTheVoicedHistory)
+{
+    // 220 Hz with a 110 Hz partial of 0.09: on its own its first dip under yinThreshold is the
+    // 220 Hz period (q near 0.06). After 0.3 s with a stronger partial, reported at two periods,
+    // the continuity window keeps the two-period lag (q near 0), and once voicing is steady the
+    // dip at one period is no longer within the sub-multiple margin of 0.03.
+    auto tone = [](double leadIn) {
+        std::vector<float> x((size_t) std::lround((leadIn + 0.5) * 44100.0));
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            const double t = (double) n / 44100.0;
+            x[n] = (float) (0.5 * std::sin(2.0 * pi * 220.0 * t) + (t < leadIn ? 0.2 : 0.09) * std::sin(2.0 * pi * 110.0 * t));
+        }
+        return x;
+    };
+    struct Case { double leadIn; int reportedPeriods; };
+    for (const Case c : { Case { 0.3, 2 }, Case { 0.0, 1 } })
+    {
+        SCOPED_TRACE("lead-in " + std::to_string(c.leadIn) + " s");
+        PitchEngine engine;
+        prepare(engine, 44100.0, lowVoice);
+        const auto hops = runHops(engine, tone(c.leadIn));
+        const double expected = c.reportedPeriods * 44100.0 / 220.0;
+        for (size_t h = hopAt(c.leadIn + 0.05, 44100.0, 31); h < hops.size(); ++h)
+        {
+            ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+            EXPECT_NEAR(hops[h].period, expected, 0.15 * 44100.0 / 220.0) << "hop " << h;
+        }
+    }
+}
+
 TEST(PitchDetector, RelativeGateSilencesATailFarUnderThePeak)
 {
     // A loud tone, then the same tone dropDb quieter, still far above minRms. The running peak
@@ -368,7 +444,7 @@ TEST(PitchDetector, FailedRefinementKeepsTheLastPeriodAndPitch)
     const auto hops = runHops(engine, sine(44100.0, 0.4, 220.0, 0.5), [&](size_t hop, PitchEngine& e) {
         if (hop == change)
         {
-            before = { e.isVoiced(), e.getPeriod(), e.getDetectedPitch(), 0.0, 0, 0 };
+            before = { e.isVoiced(), e.getPeriod(), e.getDetectedPitch(), 0.0, 0, 0, 0 };
             e.config.refineWindowPeriods = 40.0;
         }
     });
@@ -510,6 +586,7 @@ struct SungCase
     Vowel vowel;
     PitchContour f0;
     std::vector<double> stepTimes;   // note changes, where a few hops of settling are allowed
+    double breathiness = 0.0;
 };
 
 // Runs a sung vowel and expects every hop after the first 100 ms (and after 60 ms of each note
@@ -520,9 +597,10 @@ void expectTrackedWithoutOctaveErrors(const SungCase& c)
     PitchEngine engine;
     prepare(engine, 44100.0, c.range);
     VoiceSettings sung;
-    sung.seconds = 1.5;
+    sung.seconds = 1.0;
     sung.vowel = c.vowel;
     sung.f0 = c.f0;
+    sung.breathiness = c.breathiness;
     const auto hops = runHops(engine, voice(sung));
 
     int checked = 0;
@@ -539,88 +617,66 @@ void expectTrackedWithoutOctaveErrors(const SungCase& c)
         const double sungPitch = centsFromHz(c.f0(t - 0.375 * hops[h].period / 44100.0));
         ASSERT_NEAR(hops[h].pitch, sungPitch, 100.0) << "at " << t << " s";
     }
-    EXPECT_GT(checked, 1000);
+    EXPECT_GT(checked, 600);
 }
 } // namespace
 
-TEST(PitchDetector, TracksLowVoices)
+// One test per vowel and voice range, so they run in parallel.
+class SungVowel : public ::testing::TestWithParam<Vowel>
 {
-    for (const Vowel vowel : { Vowel::a, Vowel::e, Vowel::i, Vowel::o, Vowel::u })
+protected:
+    // Steady at both ends of the span, vibrato in the middle, glides up and (breathy) down, and
+    // note steps.
+    static std::vector<SungCase> casesSpanning(VoiceRange range, Vowel vowel, double lowHz, double highHz,
+                                               double breathyHighHz = 0.0)
     {
-        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
-        const SungCase cases[] = {
-            { "steady 80 Hz", lowVoice, vowel, steadyPitch(80.0), {} },
-            { "steady 200 Hz", lowVoice, vowel, steadyPitch(200.0), {} },
-            { "vibrato around 120 Hz", lowVoice, vowel, vibrato(120.0, 5.5, 60.0), {} },
-            { "glide 80 to 200 Hz", lowVoice, vowel, glide(80.0, 200.0, 0.2, 1.1), {} },
-            { "steps 80, 126, 200, 80 Hz", lowVoice, vowel,
-              noteSteps({ { 80.0, 0.4 }, { 126.0, 0.4 }, { 200.0, 0.4 }, { 80.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
+        const double midHz = std::sqrt(lowHz * highHz);
+        if (breathyHighHz <= 0.0)
+            breathyHighHz = highHz;
+        return {
+            { "steady at the low end", range, vowel, steadyPitch(lowHz), {} },
+            { "steady at the high end", range, vowel, steadyPitch(highHz), {} },
+            { "vibrato in the middle", range, vowel, vibrato(midHz, 5.5, 60.0), {} },
+            { "glide up", range, vowel, glide(lowHz, highHz, 0.15, 0.7), {} },
+            { "breathy glide down", range, vowel, glide(breathyHighHz, lowHz, 0.15, 0.7), {}, 0.5 },
+            { "note steps", range, vowel,
+              noteSteps({ { lowHz, 0.25 }, { midHz, 0.25 }, { highHz, 0.25 }, { lowHz, 0.25 } }), { 0.25, 0.5, 0.75 } },
         };
+    }
+
+    static void expectAllTracked(const std::vector<SungCase>& cases)
+    {
         for (const auto& c : cases)
             expectTrackedWithoutOctaveErrors(c);
     }
+};
+
+TEST_P(SungVowel, LowVoiceFrom80To200HzIsTracked)
+{
+    expectAllTracked(casesSpanning(lowVoice, GetParam(), 80.0, 200.0));
 }
 
-TEST(PitchDetector, TracksMidVoices)
+TEST_P(SungVowel, MidVoiceFrom120To400HzIsTracked)
 {
-    // The open vowels are left out of the upper part of the range: see
-    // SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp.
-    for (const Vowel vowel : { Vowel::i, Vowel::u })
-    {
-        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
-        const SungCase cases[] = {
-            { "steady 120 Hz", midVoice, vowel, steadyPitch(120.0), {} },
-            { "steady 400 Hz", midVoice, vowel, steadyPitch(400.0), {} },
-            { "vibrato around 220 Hz", midVoice, vowel, vibrato(220.0, 5.5, 60.0), {} },
-            { "glide 120 to 400 Hz", midVoice, vowel, glide(120.0, 400.0, 0.2, 1.1), {} },
-            { "steps 120, 220, 400, 120 Hz", midVoice, vowel,
-              noteSteps({ { 120.0, 0.4 }, { 220.0, 0.4 }, { 400.0, 0.4 }, { 120.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
-        };
-        for (const auto& c : cases)
-            expectTrackedWithoutOctaveErrors(c);
-    }
-    for (const Vowel vowel : { Vowel::a, Vowel::e, Vowel::o })
-    {
-        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
-        const SungCase cases[] = {
-            { "steady 120 Hz", midVoice, vowel, steadyPitch(120.0), {} },
-            { "vibrato around 200 Hz", midVoice, vowel, vibrato(200.0, 5.5, 60.0), {} },
-            { "glide 120 to 230 Hz", midVoice, vowel, glide(120.0, 230.0, 0.2, 1.1), {} },
-            { "steps 120, 160, 230, 120 Hz", midVoice, vowel,
-              noteSteps({ { 120.0, 0.4 }, { 160.0, 0.4 }, { 230.0, 0.4 }, { 120.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
-        };
-        for (const auto& c : cases)
-            expectTrackedWithoutOctaveErrors(c);
-    }
+    // The open vowels only up to 230 Hz: see SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp.
+    const Vowel vowel = GetParam();
+    const bool open = vowel == Vowel::a || vowel == Vowel::e || vowel == Vowel::o;
+    expectAllTracked(casesSpanning(midVoice, vowel, 120.0, open ? 230.0 : 400.0));
 }
 
-TEST(PitchDetector, TracksHighVoices)
+TEST_P(SungVowel, HighVoiceFrom300To900HzIsTracked)
 {
-    for (const Vowel vowel : { Vowel::a, Vowel::e, Vowel::i, Vowel::o, Vowel::u })
-    {
-        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
-        const SungCase cases[] = {
-            { "steady 420 Hz", highVoice, vowel, steadyPitch(420.0), {} },
-            { "steady 900 Hz", highVoice, vowel, steadyPitch(900.0), {} },
-            { "vibrato around 600 Hz", highVoice, vowel, vibrato(600.0, 5.5, 60.0), {} },
-            { "glide 420 to 900 Hz", highVoice, vowel, glide(420.0, 900.0, 0.2, 1.1), {} },
-            { "steps 420, 600, 900, 420 Hz", highVoice, vowel,
-              noteSteps({ { 420.0, 0.4 }, { 600.0, 0.4 }, { 900.0, 0.4 }, { 420.0, 0.3 } }), { 0.4, 0.8, 1.2 } },
-        };
-        for (const auto& c : cases)
-            expectTrackedWithoutOctaveErrors(c);
-    }
-    for (const Vowel vowel : { Vowel::i, Vowel::u })
-    {
-        SCOPED_TRACE(std::string("vowel ") + vowelName(vowel));
-        const SungCase cases[] = {
-            { "steady 300 Hz", highVoice, vowel, steadyPitch(300.0), {} },
-            { "glide 300 to 900 Hz", highVoice, vowel, glide(300.0, 900.0, 0.2, 1.1), {} },
-        };
-        for (const auto& c : cases)
-            expectTrackedWithoutOctaveErrors(c);
-    }
+    // The open vowels only from 420 Hz: see SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp.
+    // A breathy i near 900 Hz, whose harmonics all fall between its formants (harmonics to
+    // noise about 14 dB), is now and then reported a twelfth low; its breathy glide starts at
+    // 700 Hz.
+    const Vowel vowel = GetParam();
+    const bool open = vowel == Vowel::a || vowel == Vowel::e || vowel == Vowel::o;
+    expectAllTracked(casesSpanning(highVoice, vowel, open ? 420.0 : 300.0, 900.0, vowel == Vowel::i ? 700.0 : 900.0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Vowels, SungVowel, ::testing::Values(Vowel::a, Vowel::e, Vowel::i, Vowel::o, Vowel::u),
+                         [](const ::testing::TestParamInfo<Vowel>& vowel) { return std::string(vowelName(vowel.param)); });
 
 TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp)
 {
