@@ -1,4 +1,5 @@
 #include "PexaProcessor.h"
+#include "SoftClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,7 +209,8 @@ void PexaProcessor::processChunk(juce::AudioBuffer<float>& buffer, int start, in
         {
             engine.process(channels, numChannels, length);
             for (int c = 0; c < numChannels; ++c)
-                softClip(channels[c], length);
+                for (int i = 0; i < length; ++i)
+                    channels[c][i] = softClip(channels[c][i]);
         }
     }
 
@@ -224,18 +226,6 @@ void PexaProcessor::processChunk(juce::AudioBuffer<float>& buffer, int start, in
             float& sample = channels[c][i];
             sample = dryMix >= 1.0f ? dry : sample + dryMix * (dry - sample);
         }
-    }
-}
-
-void PexaProcessor::softClip(float* samples, int count)
-{
-    constexpr float knee = 0.891f;
-    constexpr float width = 0.109f;
-    for (int i = 0; i < count; ++i)
-    {
-        const float magnitude = std::abs(samples[i]);
-        if (magnitude > knee)
-            samples[i] = std::copysign(knee + width * std::tanh((magnitude - knee) / width), samples[i]);
     }
 }
 

@@ -125,7 +125,6 @@ private:
     void processChunk(juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,
                       bool bypassed, bool engineSkipped, bool dryUsable, float target, float step);
     void endDisplayHop(juce::MidiBuffer& midi, int samplePosition, bool bypassed, double transposeCents);
-    static void softClip(float* samples, int count);
 
     // MIDI note output.
     void consumePendingReset(juce::MidiBuffer& midi);

@@ -1,0 +1,150 @@
+#include "AllocationCounter.h"
+#include "ProcessorHarness.h"
+#include "VoiceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+struct CountingSink : PexaProcessor::MidiSink
+{
+    std::atomic<int> calls { 0 };
+    void handleMidiOutput(const juce::MidiBuffer&) override { ++calls; }
+};
+
+// A sung line that starts and stops notes: steps through a few pitches with pauses between.
+std::vector<float> melody(double seconds)
+{
+    testsignals::VoiceSettings settings;
+    settings.seconds = seconds;
+    settings.f0 = testsignals::noteSteps({ { 220.0, 0.3 }, { 247.0, 0.3 }, { 330.0, 0.3 }, { 196.0, 0.3 } });
+    auto voice = testsignals::voice(settings);
+    for (size_t i = 0; i < voice.size(); ++i)
+        if ((i / 8820) % 5 == 4)   // 40 ms of silence every 200 ms
+            voice[i] = 0.0f;
+    return voice;
+}
+} // namespace
+
+TEST(ProcessorRealTime, ProcessBlockAllocatesNothingOncePrepared)
+{
+    PexaProcessor processor;
+    processor.setRateAndBufferSizeDetails(44100.0, 1024);
+    processor.prepareToPlay(44100.0, 1024);
+    CountingSink sink;
+    processor.setMidiSink(&sink);
+
+    const auto voice = melody(4.0);
+    juce::AudioBuffer<float> buffer(2, 1024);
+    juce::MidiBuffer midi;
+    midi.ensureSize(8192);   // as a host does
+    const int blockSizes[] = { 1024, 64, 1, 300, 0, 512, 777 };
+    std::vector<juce::RangedAudioParameter*> parameters;
+    for (auto* p : processor.getParameters())
+        parameters.push_back(dynamic_cast<juce::RangedAudioParameter*>(p));
+
+    long long allocations = 0;
+    size_t start = 0;
+    int notesOut = 0;
+    for (int block = 0; start < voice.size(); ++block)
+    {
+        const int length = std::min(blockSizes[block % 7], (int) (voice.size() - start));
+        buffer.setSize(2, length, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample(c, i, voice[start + (size_t) i] * (c == 0 ? 1.0f : 0.8f));
+
+        midi.clear();
+        if (block % 5 == 0)
+            midi.addEvent(juce::MidiMessage::noteOn(1 + block % 16, 48 + block % 24, (juce::uint8) 90), 0);
+        if (block % 11 == 0)
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 123, 0), 0);
+
+        // Every parameter moves between blocks, the voice range and bypass included.
+        if (block % 3 == 0)
+            for (size_t p = 0; p < parameters.size(); ++p)
+                if (parameters[p]->getParameterID() != "bypass")
+                    parameters[p]->setValueNotifyingHost((float) ((block * 7 + (int) p * 3) % 10) / 9.0f);
+        if (block % 40 == 0)
+            processor.setParameterWithGesture("bypass", (block / 40) % 2 == 1 ? 1.0f : 0.0f);
+        processor.editorOpen = block % 90 < 45;
+        if (block % 150 == 149)
+            processor.reset();
+
+        {
+            const testsupport::ScopedAllocationCount count;
+            if (block % 57 == 0)
+                processor.processBlockBypassed(buffer, midi);
+            else
+                processor.processBlock(buffer, midi);
+            allocations += count.allocations();
+        }
+        for (const auto metadata : midi)
+            notesOut += metadata.getMessage().isNoteOn() ? 1 : 0;
+        start += (size_t) length;
+    }
+
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(notesOut, 0);   // MIDI went out along the way
+    EXPECT_GT(sink.calls.load(), 0);
+    processor.setMidiSink(nullptr);
+}
+
+// Run in the ThreadSanitizer configuration: it fails on any data race between the audio thread
+// and a thread that does what the editor, a host and the standalone do meanwhile.
+TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
+{
+    PexaProcessor processor;
+    processor.setRateAndBufferSizeDetails(44100.0, 256);
+    processor.prepareToPlay(44100.0, 256);
+    const auto voice = melody(2.0);
+    std::atomic<bool> audioDone { false };
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 256);
+        juce::MidiBuffer midi;
+        midi.ensureSize(4096);
+        for (size_t start = 0; start + 256 <= voice.size(); start += 256)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom(c, 0, voice.data() + start, 256);
+            midi.clear();
+            if (start % 2560 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60 + (int) (start / 2560) % 12, (juce::uint8) 80), 0);
+            processor.processBlock(buffer, midi);
+        }
+        audioDone = true;
+    });
+
+    CountingSink sinks[2];
+    double checksum = 0.0;
+    for (int round = 0; ! audioDone; ++round)
+    {
+        processor.setParameterWithGesture("speed", (float) (round % 400));
+        processor.setParameterWithGesture("voice", (float) (round % 3));
+        processor.setParameterWithGesture("bypass", round % 50 < 10 ? 1.0f : 0.0f);
+        processor.setParameterWithGesture("key", (float) (round % 12));
+        if (round % 7 == 0)
+            processor.setCurrentProgram(round % 11);
+        processor.setMidiSink(round % 3 == 2 ? nullptr : &sinks[round % 2]);
+        processor.customNoteMask = round % 4 == 0 ? 0x0AB5 : -1;
+        processor.editorOpen = round % 20 < 10;
+
+        const auto count = processor.pitchFrameCount.load(std::memory_order_acquire);
+        for (auto k = std::max<std::int64_t>(1, count - 20); k <= count; ++k)
+        {
+            const auto frame = processor.pitchFrames[(size_t) (k % PexaProcessor::pitchFrameRingSize)].load();
+            checksum += frame.inputCents + frame.outputCents + frame.targetCents;
+        }
+        checksum += (double) processor.latencyMs.load() + processor.midiNoteMask.load() + processor.currentNoteMask()
+                  + processor.hopSize.load() + processor.currentSampleRate.load();
+        std::this_thread::yield();
+    }
+    audio.join();
+    processor.setMidiSink(nullptr);
+    EXPECT_GT(processor.pitchFrameCount.load(), 0);
+    EXPECT_TRUE(std::isfinite(checksum));
+}
