@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, then builds and runs every test configuration: the plain build and the
-# AddressSanitizer + UndefinedBehaviorSanitizer build. JUCE is compiled inside each build, so the
-# sanitizers see it too. The tests load the plug-in from the build tree; nothing is installed.
+# Installs what is needed, then builds and runs every test configuration: the plain build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build and the ThreadSanitizer build (the two
+# sanitizers cannot share a build). JUCE is compiled inside each build, so the sanitizers see it
+# too. The tests load the plug-in from the build tree; nothing is installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -20,5 +21,7 @@ run_tests() {
 run_tests plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_tests asan -DCMAKE_BUILD_TYPE=Debug -DPEXA_SANITIZER=address -DPEXA_BUILD_BENCHMARKS=OFF
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    run_tests tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEXA_SANITIZER=thread -DPEXA_BUILD_BENCHMARKS=OFF
 
 echo "All test configurations passed."
