@@ -1,8 +1,11 @@
 #include "PitchEngine.h"
+#include "RealFft1024.h"
+#include "VectorKernels.h"
 #include "VoiceSignal.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -61,3 +64,42 @@ BENCHMARK(processVoice)
     ->ArgNames({ "rate", "channels", "block" })
     ->ArgsProduct({ { 44100, 48000 }, { 1, 2 }, { 64, 512 } })
     ->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+// The formant design's transforms and inner loops on their own.
+void realTransforms(benchmark::State& state)
+{
+    RealFft1024 fft;
+    fft.prepare();
+    std::vector<double> signal(1024), re(513), im(513);
+    for (size_t i = 0; i < signal.size(); ++i)
+        signal[i] = std::sin(0.01 * (double) (i * i));
+    for (auto _ : state)
+    {
+        fft.forward(signal.data(), re.data(), im.data());
+        fft.inverse(re.data(), im.data(), signal.data());
+        benchmark::DoNotOptimize(signal.data());
+    }
+}
+
+void spectrumExponential(benchmark::State& state)
+{
+    std::vector<double> re(513), im(513);
+    for (size_t i = 0; i < re.size(); ++i)
+    {
+        re[i] = std::sin(0.1 * (double) i);
+        im[i] = 3.0 * std::cos(0.05 * (double) i);
+    }
+    for (auto _ : state)
+    {
+        auto r = re, m = im;
+        vectorkernels::expPolarArray(r.data(), m.data(), 513);
+        vectorkernels::negativeLogMagnitude(r.data(), m.data(), re.data() , 513);
+        benchmark::DoNotOptimize(r.data());
+    }
+}
+} // namespace
+
+BENCHMARK(realTransforms);
+BENCHMARK(spectrumExponential);

@@ -7,8 +7,9 @@
 void RealFft1024::prepare()
 {
     constexpr double pi = 3.141592653589793;
-    workRe.assign(half, 0.0);
-    workIm.assign(half, 0.0);
+    // The imaginary parts start 40 values past the real ones' page distance: with a distance of a
+    // whole number of 4 KiB pages, every store to one would seem to alias loads of the other.
+    work.assign(2 * half + skew, 0.0);
 
     stageRe.assign(half - 1, 0.0);
     stageIm.assign(half - 1, 0.0);
@@ -39,8 +40,8 @@ void RealFft1024::prepare()
 
 void RealFft1024::forward(const double* x, double* re, double* im)
 {
-    double* zr = workRe.data();
-    double* zi = workIm.data();
+    double* zr = workRe();
+    double* zi = workIm();
     for (int n = 0; n < half; ++n)
     {
         const int slot = reverse[(size_t) n];
@@ -73,8 +74,8 @@ void RealFft1024::forward(const double* x, double* re, double* im)
 void RealFft1024::inverse(const double* re, const double* im, double* x)
 {
     // Rebuild Z = E + j O from the Hermitian half and transform back with conj(FFT(conj Z)).
-    double* zr = workRe.data();
-    double* zi = workIm.data();
+    double* zr = workRe();
+    double* zi = workIm();
     auto put = [&](int k, double r, double i) {
         const int slot = reverse[(size_t) k];
         zr[slot] = r;

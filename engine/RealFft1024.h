@@ -23,7 +23,10 @@ public:
 
 private:
     static constexpr int half = size / 2;
-    std::vector<double> workRe, workIm;             // the 512-point transform's buffers
+    static constexpr int skew = 40;
+    std::vector<double> work;                       // the 512-point transform's buffers, in one block
+    double* workRe() { return work.data(); }
+    double* workIm() { return work.data() + half + skew; }
     std::vector<double> stageRe, stageIm;           // its per-stage twiddles
     std::vector<double> splitRe, splitIm;           // exp(-j 2 pi k / 1024), k = 0..256
     std::vector<int> reverse;                       // 9-bit bit reversal

@@ -468,9 +468,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DesignCase { "formant_up_an_octave_unsmoothed", 12.0, 0.0, 1.0, 0.0, true, 0, 44100 },
                       DesignCase { "formant_down_smoothed", -5.0, 0.0, 1.0, 15.0, true, 0, 44100 },
                       DesignCase { "tilt_kept_low_order", 3.0, 0.0, 1.0, 15.0, false, 12, 48000 },
+                      DesignCase { "semitone_up", 0.0, 100.0, 1.0, 15.0, true, 0, 48000 },
                       DesignCase { "fifth_down_half_follow_with_formant", 4.0, -700.0, 0.5, 15.0, true, 0, 44100 },
-                      DesignCase { "high_rate", 2.0, 0.0, 1.0, 15.0, true, 0, 96000 }),
+                      DesignCase { "high_rate", 2.0, 200.0, 1.0, 15.0, true, 0, 96000 }),
     [](const ::testing::TestParamInfo<DesignCase>& param) { return std::string(param.param.name); });
+
+TEST(FormantVoicingLoss, ResetsThePitchWarpAtOnce)
+{
+    // A transposed voice that stops: on the hop that loses voicing the pitch warp is 1 and the new
+    // filter takes over without a crossfade (formant-only with a formant shift, else the identity).
+    for (double semitones : { 0.0, 3.0 })
+    {
+        PitchEngine engine;
+        engine.config.transposeCents = 200.0;
+        engine.config.formantSemitones = semitones;
+        engine.prepare(44100, 1);
+
+        auto input = vowel(44100, 0.4, 220.0);
+        input.resize(input.size() + 4410, 0.0f);
+        bool lost = false;
+        for (size_t i = 0; i < input.size() && ! lost; ++i)
+        {
+            const bool wasVoiced = engine.isVoiced();
+            const double pitchRatio = engine.formantState().smoothedPitchRatio;
+            float* channels[] = { &input[i] };
+            engine.process(channels, 1, 1);
+            if (! wasVoiced || engine.isVoiced())
+                continue;
+
+            lost = true;
+            const auto& f = engine.formantState();
+            EXPECT_GT(pitchRatio, 1.05) << semitones;
+            EXPECT_EQ(f.smoothedPitchRatio, 1.0) << semitones;
+            EXPECT_EQ(f.firOld, f.firNew) << semitones;
+            EXPECT_EQ(isIdentity(f.firNew), semitones == 0.0) << semitones;
+        }
+        EXPECT_TRUE(lost) << semitones;
+    }
+}
 
 TEST(FormantGains, StayWithinTheLimitsAndTheFormantTermFadesOut)
 {
@@ -646,4 +681,131 @@ TEST(FormantAllocation, NothingAllocatesOnceReady)
         }
     }
     EXPECT_EQ(allocations.allocations(), 0);
+}
+
+namespace
+{
+// The short-time LPC envelope of a stretch of signal, averaged over frames: frames of 767 samples
+// at 44.1 kHz, pre-emphasis 0.9 (taken out again), Hann window, a 60 Hz lag window, white-noise
+// correction 1e-4, order 24 and bandwidth expansion 0.995, as a log magnitude at the indices
+// 0..512. This is the envelope the formant filter works to; it resolves a voice's first formants.
+std::vector<double> lpcEnvelope(const std::vector<float>& signal, size_t start, size_t end, double fs)
+{
+    constexpr int order = 24, length = 767;
+    std::vector<double> average(bins, 0.0);
+    int frames = 0;
+    for (size_t frameStart = start; frameStart + length <= end; frameStart += 256, ++frames)
+    {
+        std::vector<double> x(length);
+        for (int i = 0; i < length; ++i)
+            x[(size_t) i] = (signal[frameStart + (size_t) i] - 0.9 * signal[frameStart + (size_t) i - 1])
+                          * (0.5 - 0.5 * std::cos((twoPi * i + pi) / length));
+        std::vector<double> r(order + 1, 0.0);
+        for (int l = 0; l <= order; ++l)
+        {
+            for (int i = l; i < length; ++i)
+                r[(size_t) l] += x[(size_t) i] * x[(size_t) (i - l)];
+            r[(size_t) l] *= std::exp(-0.5 * std::pow(twoPi * 60.0 * l / fs, 2.0));
+        }
+        r[0] *= 1.0001;
+
+        std::vector<double> a(order + 1, 0.0);
+        a[0] = 1.0;
+        double error = r[0];
+        for (int i = 1; i <= order; ++i)
+        {
+            double acc = r[(size_t) i];
+            for (int j = 1; j < i; ++j)
+                acc += a[(size_t) j] * r[(size_t) (i - j)];
+            const double k = -acc / error;
+            const auto old = a;
+            for (int j = 1; j < i; ++j)
+                a[(size_t) j] = old[(size_t) j] + k * old[(size_t) (i - j)];
+            a[(size_t) i] = k;
+            error *= 1.0 - k * k;
+        }
+        for (int m = 1; m <= order; ++m)
+            a[(size_t) m] *= std::pow(0.995, m);
+
+        for (int k = 0; k < bins; ++k)
+        {
+            Complex response = 0.0;
+            for (int m = 0; m <= order; ++m)
+                response += a[(size_t) m] * unitRoots()[(size_t) ((k * m) % fftSize)];
+            average[(size_t) k] += -std::log(std::abs(response)) - std::log(std::abs(1.0 - 0.9 * unitRoots()[(size_t) k]));
+        }
+    }
+    for (auto& v : average)
+        v /= frames;
+    return average;
+}
+
+// The factor a for which moved(f) best matches reference(f / a) over 300..3500 Hz, after
+// removing the level difference: how far the formants moved.
+double formantWarp(const std::vector<double>& reference, const std::vector<double>& moved, double sampleRate)
+{
+    const int first = (int) std::ceil(300.0 * fftSize / sampleRate), last = (int) (3500.0 * fftSize / sampleRate);
+    double best = 1.0, bestError = INFINITY;
+    for (double a = 0.9; a <= 1.1; a += 0.0005)
+    {
+        std::vector<double> difference;
+        double mean = 0.0;
+        for (int k = first; k <= last; ++k)
+        {
+            const double pos = k / a;
+            const int i = (int) pos;
+            const double warped = reference[(size_t) i] + (reference[(size_t) i + 1] - reference[(size_t) i]) * (pos - i);
+            difference.push_back(moved[(size_t) k] - warped);
+            mean += difference.back();
+        }
+        mean /= (double) difference.size();
+        double error = 0.0;
+        for (double d : difference)
+            error += (d - mean) * (d - mean);
+        if (error < bestError)
+        {
+            bestError = error;
+            best = a;
+        }
+    }
+    return best;
+}
+} // namespace
+
+TEST(FormantEndToEnd, SemitoneShiftKeepsTheFormantsWherePlainResamplingMovesThem)
+{
+    constexpr double fs = 44100.0;
+    const double semitone = std::pow(2.0, 1.0 / 12.0);
+    for (auto vowelKind : { testsignals::Vowel::a, testsignals::Vowel::e })
+    {
+        const auto input = vowel(fs, 2.0, 196.0, vowelKind);
+
+        PitchEngine engine;
+        engine.config.transposeCents = 100.0;
+        engine.prepare(fs, 1);
+        auto output = input;
+        float* channels[] = { output.data() };
+        engine.process(channels, 1, (int) output.size());
+        ASSERT_TRUE(engine.isVoiced());
+        ASSERT_EQ(engine.getAppliedTranspose(), 100.0);
+
+        // The same voice read a semitone faster: pitch and formants both move up.
+        std::vector<float> resampled(input.size() * 15 / 16);
+        for (size_t i = 0; i < resampled.size(); ++i)
+        {
+            const double pos = (double) i * semitone;
+            const auto j = (size_t) pos;
+            resampled[i] = (float) (input[j] + (input[j + 1] - input[j]) * (pos - (double) j));
+        }
+
+        // Compare the second after the first half second, once the correction has settled.
+        const auto from = (size_t) (0.5 * fs), to = (size_t) (1.5 * fs);
+        const auto original = lpcEnvelope(input, from, to, fs);
+        const double engineWarp = formantWarp(original, lpcEnvelope(output, from, to, fs), fs);
+        const double resampledWarp = formantWarp(original, lpcEnvelope(resampled, from, to, fs), fs);
+        // The filter keeps the envelope within a third of the semitone (the remainder comes from
+        // the smoothing of the warp and of the envelope); resampling moves it by about a semitone.
+        EXPECT_NEAR(engineWarp, 1.0, 0.02) << "vowel " << (int) vowelKind;
+        EXPECT_NEAR(resampledWarp, semitone, 0.012) << "vowel " << (int) vowelKind;
+    }
 }
