@@ -66,13 +66,12 @@ void startKeyFinder(KeyFinderState& state)
 }
 
 void feedKeyFinder(KeyFinderState& state, double detectedCents, double transposeCents,
-                   int hopSize, double sampleRate) noexcept
+                   double hopSeconds) noexcept
 {
     const float listened = state.secondsListened.load();
     if (! state.active.load() || ! (detectedCents > 0.0) || ! (listened < keyfinder::listeningLimitSeconds))
         return;
 
-    const double hopSeconds = hopSize / sampleRate;
     const double semitones = (detectedCents + transposeCents) / 100.0;
     const double nearest = std::round(semitones);
     const double weight = std::max(0.0, 1.0 - std::abs(semitones - nearest) / keyfinder::closenessWindowSemitones);

@@ -47,10 +47,11 @@ struct KeyMatch
 // Clears what was heard and starts listening; the active flag is set last.
 void startKeyFinder(KeyFinderState& state);
 
-// Adds one display hop, on the audio thread: detectedCents is the hop's detected pitch in MIDI
-// cents (0 when unvoiced), transposeCents the block's transposition. Allocation- and lock-free.
+// Adds one display hop of hopSeconds, on the audio thread: detectedCents is the hop's detected
+// pitch in MIDI cents (0 when unvoiced), transposeCents the block's transposition. Allocation-
+// and lock-free.
 void feedKeyFinder(KeyFinderState& state, double detectedCents, double transposeCents,
-                   int hopSize, double sampleRate) noexcept;
+                   double hopSeconds) noexcept;
 
 // Scores of the major keys (C to B), then of the minor keys, for a pitch-class histogram.
 std::array<double, 24> keyScores(const std::array<double, 12>& histogram);

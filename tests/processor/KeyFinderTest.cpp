@@ -47,7 +47,7 @@ double singAndStep(KeyFinderState& state, int ticks, const std::function<double(
     for (int tick = 0; tick < ticks; ++tick)
     {
         for (int i = 0; i < hopsPerTick; ++i)
-            feedKeyFinder(state, pitchOfHop(hop++), 0.0, hopSize, sampleRate);
+            feedKeyFinder(state, pitchOfHop(hop++), 0.0, hopSeconds);
         if (keyDecisionDue(state))
             return state.secondsListened.load();
     }
@@ -79,7 +79,7 @@ TEST(KeyFinderFeed, AddsTheHopToTheBinOfTheNearestNoteWeightedByCloseness)
     {
         KeyFinderState state;
         startKeyFinder(state);
-        feedKeyFinder(state, c.detectedCents, c.transposeCents, hopSize, sampleRate);
+        feedKeyFinder(state, c.detectedCents, c.transposeCents, hopSeconds);
 
         const auto bins = histogramOf(state);
         for (int i = 0; i < 12; ++i)
@@ -95,20 +95,20 @@ TEST(KeyFinderFeed, AddsTheHopToTheBinOfTheNearestNoteWeightedByCloseness)
 TEST(KeyFinderFeed, CountsOnlyVoicedHopsWhileListeningAndStopsAtTheLimit)
 {
     KeyFinderState idle;
-    feedKeyFinder(idle, 6900.0, 0.0, hopSize, sampleRate);
+    feedKeyFinder(idle, 6900.0, 0.0, hopSeconds);
     EXPECT_EQ(idle.secondsListened.load(), 0.0f);
     EXPECT_EQ(histogramOf(idle)[9], 0.0f);
 
     KeyFinderState state;
     startKeyFinder(state);
     for (int i = 0; i < 100000; ++i) // silence, however long, adds nothing
-        feedKeyFinder(state, 0.0, 0.0, hopSize, sampleRate);
+        feedKeyFinder(state, 0.0, 0.0, hopSeconds);
     EXPECT_EQ(state.secondsListened.load(), 0.0f);
     EXPECT_EQ(keyDecisionDue(state), false);
     EXPECT_EQ(state.bestKey, -1);
 
     for (int i = 0; i < 10000; ++i) // about 67 s of singing
-        feedKeyFinder(state, 6900.0, 0.0, hopSize, sampleRate);
+        feedKeyFinder(state, 6900.0, 0.0, hopSeconds);
     const float listened = state.secondsListened.load();
     EXPECT_GE(listened, 40.0f);
     EXPECT_LT(listened, 40.0f + static_cast<float>(hopSeconds));

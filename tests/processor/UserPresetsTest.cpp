@@ -48,7 +48,7 @@ TEST(UserPresetFileName, FollowsTheLegalFileNameRule)
         { "A/B?", "AB" },
         { "???", "" },
         { "\"#@,;:<>*^|?\\/", "" },
-        { "  Café. Take 1 ", "  Café. Take 1 " }, // spaces, dots, letters and case stay
+        { juce::CharPointer_UTF8("  Caf\xc3\xa9. Take 1 "), juce::CharPointer_UTF8("  Caf\xc3\xa9. Take 1 ") }, // spaces, dots, letters and case stay
         { longStem, juce::String::repeatedString("x", 128) },
         { longStem + ".ab", juce::String::repeatedString("x", 125) + ".ab" },
         { "a." + longStem, ("a." + longStem).substring(0, 128) }, // the dot is too far from the end
