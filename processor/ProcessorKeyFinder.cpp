@@ -1,18 +1,28 @@
 #include "PexaProcessor.h"
 
-// The key finder is not built yet: it never listens, so the audio callback never feeds it and
-// the timer's step finds nothing to decide.
+void PexaProcessor::startKeyFinder()
+{
+    ::startKeyFinder(keyFinder);
+}
 
 bool PexaProcessor::keyFinderListening() const
 {
-    return false;
+    return keyFinder.active.load();
 }
 
-void PexaProcessor::feedKeyFinder(double, double, double)
+void PexaProcessor::feedKeyFinder(double inputCents, double transposeCents, double hopSeconds)
 {
+    ::feedKeyFinder(keyFinder, inputCents, transposeCents, hopSeconds);
 }
 
 bool PexaProcessor::keyFinderStep()
 {
-    return false;
+    if (! keyDecisionDue(keyFinder))
+        return false;
+
+    keyFinder.active.store(false);
+    customNoteMask.exchange(-1);
+    setParameterWithGesture("key", static_cast<float>(keyFinder.bestKey));
+    setParameterWithGesture("scale", static_cast<float>(keyFinder.bestMode));
+    return true;
 }
