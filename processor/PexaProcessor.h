@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FactoryPresets.h"
+#include "KeyFinder.h"
 #include "ParameterLayout.h"
 #include "PitchEngine.h"
 #include "PitchFrame.h"
+#include "UserPresets.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -78,7 +80,18 @@ public:
     // with host notification, end. An unknown identifier is skipped.
     void setParameterWithGesture(const juce::String& parameterId, float value);
 
-    // Evaluates the key search; true only on the call that finishes it. Message thread.
+    // User presets: files in the presets folder, shared with every other instance.
+    static juce::File presetsFolder();
+    // Every readable preset file, in natural order of the names.
+    std::vector<UserPreset> listUserPresets() const;
+    // Writes the current values under the trimmed name and makes that preset current; false,
+    // with nothing changed, when the name is empty or the file cannot be written.
+    bool saveUserPreset(const juce::String& name);
+
+    // Starts (or starts over) a key search; message thread.
+    void startKeyFinder();
+    // Evaluates the key search; true only on the call that finishes it, which sets "key" and
+    // "scale" and clears the custom notes. Message thread.
     bool keyFinderStep();
 
     // The engine, read-only, for tests and measuring tools.
@@ -105,6 +118,11 @@ public:
     const double noteSpreadCents = 80.0;
     const double noteHoldCents = 70.0;
     const double noteGateDb = -45.0;
+
+    // The key search: fed by the audio thread, stepped by the timers, read by the editor.
+    KeyFinderState keyFinder;
+    // The user preset in use; an empty name means none, and the factory program applies.
+    UserPreset currentUserPreset;
 
     // Written when the engine is prepared, read by the display to place frames in time.
     std::atomic<double> currentSampleRate { 44100.0 };
@@ -134,6 +152,9 @@ private:
     static void addNoteOn(juce::MidiBuffer& midi, int note, int velocity, int samplePosition);
     static void addNoteOff(juce::MidiBuffer& midi, int note, int samplePosition);
     void handOverToSink(const juce::MidiBuffer& midi);
+
+    // The seven preset parameters' current values, in presetParameterIds order.
+    PresetValues currentPresetValues() const;
 
     // Key finder hooks of the audio callback.
     bool keyFinderListening() const;

@@ -27,6 +27,7 @@ void PexaProcessor::setCurrentProgram(int index)
         return;
 
     currentProgram = index;
+    currentUserPreset = {};
     const auto& preset = presets[(size_t) index];
     for (size_t i = 0; i < presetParameterIds.size(); ++i)
         setParameterWithGesture(presetParameterIds[i], preset.values[i]);
@@ -38,12 +39,15 @@ void PexaProcessor::setCurrentProgram(int index)
 
 juce::String PexaProcessor::currentPresetName() const
 {
+    if (currentUserPreset.name.isNotEmpty())
+        return currentUserPreset.name;
     return factoryPresets()[(size_t) currentProgram].name;
 }
 
 bool PexaProcessor::presetIsUnchanged() const
 {
-    const auto& reference = factoryPresets()[(size_t) currentProgram].values;
+    const auto& reference = currentUserPreset.name.isNotEmpty() ? currentUserPreset.values
+                                                                : factoryPresets()[(size_t) currentProgram].values;
     for (size_t i = 0; i < presetParameterIds.size(); ++i)
     {
         const auto* value = apvts.getRawParameterValue(presetParameterIds[i]);
