@@ -14,8 +14,10 @@ class TemporaryHome
 {
 public:
     TemporaryHome()
+        // A unique name: CTest runs many test processes at once, and a name merely free at the
+        // time of the call could be taken (and later deleted) by another of them.
         : home(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("pexa-home-", "", false))
+                   .getChildFile("pexa-home-" + juce::Uuid().toString()))
     {
         if (const char* previous = std::getenv("HOME"))
             previousHome = previous;
