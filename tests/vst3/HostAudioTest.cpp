@@ -1,0 +1,168 @@
+// The plug-in at work in a host: a voice sung off its note comes out on the note, and the MIDI
+// output carries the tuned voice's notes. Pitches are measured on the output by the test's own
+// estimator, not taken from the plug-in.
+
+#include "HostedPlugin.h"
+#include "PitchMeasurement.h"
+
+
+#include <gtest/gtest.h>
+
+namespace vst3test
+{
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+constexpr int second = 44100;
+
+// The pitch of the last half second before the given sample.
+double pitchBefore (const std::vector<float>& signal, int end)
+{
+    return measuredPitchCents (signal, end - second / 2, second / 2, rate);
+}
+
+std::vector<TimedMidi> noteOnsBetween (const Rendering& r, int from, int to)
+{
+    std::vector<TimedMidi> result;
+
+    for (const auto& m : r.midi)
+        if (m.message.isNoteOn() && m.sample >= from && m.sample < to)
+            result.push_back (m);
+
+    return result;
+}
+
+TEST (HostAudio, AnOffPitchVoiceComesOutOnItsNote)
+{
+    struct Case
+    {
+        double sung, note; // MIDI cents
+    };
+
+    const Case cases[] = { { 6935.0, 6900.0 }, { 6470.0, 6500.0 }, { 5760.0, 5800.0 }, { 7240.0, 7200.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("sung at " + std::to_string (c.sung));
+        auto instance = createInstance (rate, block);
+        ASSERT_NE (instance, nullptr);
+
+        const auto input = sungVoice (c.sung, 0.5, 3 * second / 2);
+        const auto rendering = render (*instance, input, block);
+
+        const auto in = pitchBefore (input, (int) input.size());
+        const auto out = pitchBefore (rendering.output, (int) input.size());
+        ASSERT_NEAR (in, c.sung, 2.0); // the estimator reads the input right
+        EXPECT_NEAR (out, c.note, 5.0);
+    }
+}
+
+// The notes sent are those of the output pitch: transposition included, whether it comes from the
+// "Transpose" parameter or from a program chosen by the host.
+TEST (HostAudio, MidiOutputCarriesTheTunedVoicesNotes)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::AudioPluginInstance&)> setUp;
+        int note;
+    };
+
+    const Case cases[] = {
+        { "as sung", [] (juce::AudioPluginInstance&) {}, 69 },
+        { "transposed +12", [] (juce::AudioPluginInstance& p) { setNormalised (p, "Transpose", 1.0f); }, 81 },
+        { "transposed -5", [] (juce::AudioPluginInstance& p) { setNormalised (p, "Transpose", 7.0f / 24.0f); }, 64 },
+        { "program Octave Down", [] (juce::AudioPluginInstance& p) { p.setCurrentProgram (8); }, 57 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto instance = createInstance (rate, block);
+        ASSERT_NE (instance, nullptr);
+        c.setUp (*instance);
+
+        const auto input = sungVoice (6935.0, 0.5, 3 * second / 2);
+        const auto rendering = render (*instance, input, block);
+
+        const auto notes = noteOnsBetween (rendering, 0, (int) input.size());
+        ASSERT_FALSE (notes.empty());
+        EXPECT_EQ (notes.back().message.getNoteNumber(), c.note);
+        EXPECT_EQ (notes.back().message.getChannel(), 1);
+        EXPECT_GE (notes.back().message.getVelocity(), 1);
+        EXPECT_NEAR (pitchBefore (rendering.output, (int) input.size()), 100.0 * c.note, 8.0);
+    }
+}
+
+// Notes held at the MIDI input are the allowed notes; controllers 120 and 123, which reach a VST3
+// plug-in only as the wrapper's controller parameters, release them.
+TEST (HostAudio, HeldMidiNotesSteerAndControllersReleaseThem)
+{
+    for (const int controller : { 120, 123 })
+    {
+        SCOPED_TRACE ("controller " + std::to_string (controller));
+        auto instance = createInstance (rate, block);
+        ASSERT_NE (instance, nullptr);
+
+        const int release = 86 * block; // about one second
+        const auto input = sungVoice (6935.0, 0.5, 2 * release);
+
+        const auto rendering = render (*instance, input, block, [&] (int start, juce::MidiBuffer& midi)
+        {
+            if (start == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (3, 71, (juce::uint8) 100), 0);
+
+            if (start == release)
+                midi.addEvent (juce::MidiMessage::controllerEvent (3, controller, 0), 0);
+        });
+
+        // Only B allowed: the voice is pulled up to B4.
+        EXPECT_NEAR (pitchBefore (rendering.output, release), 7100.0, 8.0);
+        const auto held = noteOnsBetween (rendering, 0, release);
+        ASSERT_FALSE (held.empty());
+        EXPECT_EQ (held.back().message.getNoteNumber(), 71);
+
+        // Released: back to every note, the voice goes to A4.
+        EXPECT_NEAR (pitchBefore (rendering.output, 2 * release), 6900.0, 8.0);
+        const auto after = noteOnsBetween (rendering, release, 2 * release);
+        ASSERT_FALSE (after.empty());
+        EXPECT_EQ (after.back().message.getNoteNumber(), 69);
+    }
+}
+
+// Bypassing through the host releases the sounding note at the first sample of the first bypassed
+// block, and no note starts while bypassed.
+TEST (HostAudio, HostBypassSendsANoteOff)
+{
+    auto instance = createInstance (rate, block);
+    ASSERT_NE (instance, nullptr);
+    auto* hostBypass = instance->getBypassParameter();
+    ASSERT_NE (hostBypass, nullptr);
+
+    const int bypassStart = 86 * block;
+    const auto input = sungVoice (6935.0, 0.5, 2 * bypassStart);
+
+    const auto rendering = render (*instance, input, block, [&] (int start, juce::MidiBuffer&)
+    {
+        if (start == bypassStart)
+            hostBypass->setValueNotifyingHost (1.0f);
+    });
+
+    const auto sounding = noteOnsBetween (rendering, 0, bypassStart);
+    ASSERT_FALSE (sounding.empty());
+    const int note = sounding.back().message.getNoteNumber();
+
+    std::vector<TimedMidi> whileBypassed;
+    for (const auto& m : rendering.midi)
+        if (m.sample >= bypassStart)
+            whileBypassed.push_back (m);
+
+    ASSERT_EQ (whileBypassed.size(), 1u);
+    EXPECT_TRUE (whileBypassed[0].message.isNoteOff());
+    EXPECT_EQ (whileBypassed[0].message.getNoteNumber(), note);
+    EXPECT_EQ (whileBypassed[0].message.getChannel(), 1);
+    EXPECT_EQ (whileBypassed[0].sample, bypassStart);
+}
+} // namespace
+} // namespace vst3test
