@@ -59,6 +59,7 @@ TEST (HostView, MainBusesAndTheLayoutsAccepted)
     EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
     EXPECT_EQ (instance->getLatencySamples(), 0);
     EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (instance->hasEditor()); // the controller offers a view
 
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
