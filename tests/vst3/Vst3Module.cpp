@@ -240,6 +240,26 @@ ClassRecord Vst3Module::classInfo (int index) const
     return result;
 }
 
+// The extended class record, in 8-bit (PClassInfo2) or UTF-16 (PClassInfoW) form.
+template <typename Info>
+ClassRecord extendedRecordOf (const Info& info)
+{
+    ClassRecord result;
+    result.cid = idOf (info.cid);
+    result.cardinality = info.cardinality;
+    result.category = textOf (info.category);
+    result.name = textOf (info.name);
+    result.classFlags = info.classFlags;
+    result.subCategories = textOf (info.subCategories);
+    result.vendor = textOf (info.vendor);
+    result.version = textOf (info.version);
+    result.sdkVersion = textOf (info.sdkVersion);
+    result.fieldsZeroFilled = zeroFilled (info.category) && zeroFilled (info.name)
+                           && zeroFilled (info.subCategories) && zeroFilled (info.vendor)
+                           && zeroFilled (info.version) && zeroFilled (info.sdkVersion);
+    return result;
+}
+
 ClassRecord Vst3Module::classInfo2 (int index) const
 {
     Queried<IPluginFactory2> factory2 (factoryOf (factory), INLINE_UID_OF (IPluginFactory2));
@@ -254,19 +274,7 @@ ClassRecord Vst3Module::classInfo2 (int index) const
     if (factory2->getClassInfo2 (index, &info) != kResultOk)
         return result;
 
-    result.cid = idOf (info.cid);
-    result.cardinality = info.cardinality;
-    result.category = textOf (info.category);
-    result.name = textOf (info.name);
-    result.classFlags = info.classFlags;
-    result.subCategories = textOf (info.subCategories);
-    result.vendor = textOf (info.vendor);
-    result.version = textOf (info.version);
-    result.sdkVersion = textOf (info.sdkVersion);
-    result.fieldsZeroFilled = zeroFilled (info.category) && zeroFilled (info.name)
-                           && zeroFilled (info.subCategories) && zeroFilled (info.vendor)
-                           && zeroFilled (info.version) && zeroFilled (info.sdkVersion);
-    return result;
+    return extendedRecordOf (info);
 }
 
 ClassRecord Vst3Module::classInfoUnicode (int index) const
@@ -283,19 +291,7 @@ ClassRecord Vst3Module::classInfoUnicode (int index) const
     if (factory3->getClassInfoUnicode (index, &info) != kResultOk)
         return result;
 
-    result.cid = idOf (info.cid);
-    result.cardinality = info.cardinality;
-    result.category = textOf (info.category);
-    result.name = textOf (info.name);
-    result.classFlags = info.classFlags;
-    result.subCategories = textOf (info.subCategories);
-    result.vendor = textOf (info.vendor);
-    result.version = textOf (info.version);
-    result.sdkVersion = textOf (info.sdkVersion);
-    result.fieldsZeroFilled = zeroFilled (info.category) && zeroFilled (info.name)
-                           && zeroFilled (info.subCategories) && zeroFilled (info.vendor)
-                           && zeroFilled (info.version) && zeroFilled (info.sdkVersion);
-    return result;
+    return extendedRecordOf (info);
 }
 
 bool Vst3Module::componentAnswers (const ClassId& classId, const ClassId& interfaceId) const
