@@ -118,13 +118,38 @@ juce::Image ShownWindow::grab() const
     return image;
 }
 
-void ShownWindow::click(juce::Point<int> position) const
+namespace
+{
+void runXdotool(const juce::StringArray& arguments)
 {
     juce::ChildProcess xdotool;
-    const juce::StringArray command { "xdotool", "mousemove", "--window", juce::String(windowId()),
-                                      juce::String(position.x), juce::String(position.y), "click", "1" };
+    juce::StringArray command { "xdotool" };
+    command.addArray(arguments);
     if (xdotool.start(command))
         xdotool.waitForProcessToFinish(5000);
+}
+} // namespace
+
+void ShownWindow::click(juce::Point<int> position) const
+{
+    runXdotool({ "mousemove", "--window", juce::String(windowId()), juce::String(position.x),
+                 juce::String(position.y), "click", "1" });
+    pumpMessages(200);
+}
+
+void ShownWindow::drag(juce::Point<int> from, juce::Point<int> to) const
+{
+    const auto moveTo = [this](juce::Point<int> p) {
+        runXdotool({ "mousemove", "--window", juce::String(windowId()), juce::String(p.x), juce::String(p.y) });
+        pumpMessages(50);
+    };
+    moveTo(from);
+    runXdotool({ "mousedown", "1" });
+    pumpMessages(50);
+    constexpr int steps = 4;
+    for (int step = 1; step <= steps; ++step)
+        moveTo(from + (to - from) * step / steps);
+    runXdotool({ "mouseup", "1" });
     pumpMessages(200);
 }
 } // namespace windowtest

@@ -29,6 +29,8 @@ public:
     // Moves the pointer to a point of the component and clicks the left button there (xdotool),
     // then lets the events arrive.
     void click(juce::Point<int> position) const;
+    // Presses the left button at one point, moves in a few steps to another and releases there.
+    void drag(juce::Point<int> from, juce::Point<int> to) const;
 
 private:
     juce::Component& content;
