@@ -2,7 +2,7 @@
 //   pexa_snapshot FOLDER [--scale N]
 // The processor has heard a generated sung melody first, so displays show a real trace.
 #include "Snapshots.h"
-#include "SungProcessor.h"
+#include <SungMelody.h>
 
 #include <iostream>
 
@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     }
 
     PexaProcessor processor;
-    sungvoice::feedMelody(processor);
+    sungmelody::sing(processor);
     PexaLook look;
-    snapshot::Context context { processor, look };
+    snapshot::Context context { processor, look, sungmelody::settledView(processor) };
 
     int failures = 0;
     for (const auto& entry : snapshot::entries())

@@ -2,6 +2,7 @@
 
 #include <PexaLook.h>
 #include <PexaProcessor.h>
+#include <SungMelody.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@ struct Context
 {
     PexaProcessor& processor;
     PexaLook& look;
+    // What the editor's timer would show of the melody: read position, view centre, target.
+    sungmelody::View view;
 
     // The processor's parameter with this identifier.
     juce::RangedAudioParameter& parameter(const char* id) const;

@@ -118,38 +118,45 @@ juce::Image ShownWindow::grab() const
     return image;
 }
 
-namespace
-{
-void runXdotool(const juce::StringArray& arguments)
-{
-    juce::ChildProcess xdotool;
-    juce::StringArray command { "xdotool" };
-    command.addArray(arguments);
-    if (xdotool.start(command))
-        xdotool.waitForProcessToFinish(5000);
-}
-} // namespace
-
 void ShownWindow::click(juce::Point<int> position) const
 {
-    runXdotool({ "mousemove", "--window", juce::String(windowId()), juce::String(position.x),
-                 juce::String(position.y), "click", "1" });
-    pumpMessages(200);
+    auto arguments = pointerAt(position);
+    arguments.addArray({ "click", "1" });
+    runXdotool(arguments);
 }
 
-void ShownWindow::drag(juce::Point<int> from, juce::Point<int> to) const
+void ShownWindow::drag(juce::Point<int> from, juce::Point<int> to, int steps) const
 {
-    const auto moveTo = [this](juce::Point<int> p) {
-        runXdotool({ "mousemove", "--window", juce::String(windowId()), juce::String(p.x), juce::String(p.y) });
-        pumpMessages(50);
-    };
-    moveTo(from);
-    runXdotool({ "mousedown", "1" });
-    pumpMessages(50);
-    constexpr int steps = 4;
+    auto arguments = pointerAt(from);
+    arguments.addArray({ "mousedown", "1" });
     for (int step = 1; step <= steps; ++step)
-        moveTo(from + (to - from) * step / steps);
-    runXdotool({ "mouseup", "1" });
+    {
+        arguments.addArray({ "sleep", "0.02" });
+        arguments.addArray(pointerAt(from + (to - from) * step / steps));
+    }
+    arguments.addArray({ "mouseup", "1" });
+    runXdotool(arguments);
+}
+
+void ShownWindow::doubleClick(juce::Point<int> position) const
+{
+    auto arguments = pointerAt(position);
+    arguments.addArray({ "click", "--repeat", "2", "--delay", "80", "1" });
+    runXdotool(arguments);
+}
+
+juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
+{
+    return { "mousemove", "--window", juce::String(windowId()), juce::String(position.x), juce::String(position.y) };
+}
+
+void ShownWindow::runXdotool(const juce::StringArray& arguments) const
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(arguments);
+    juce::ChildProcess xdotool;
+    if (xdotool.start(command))
+        xdotool.waitForProcessToFinish(5000);
     pumpMessages(200);
 }
 } // namespace windowtest
