@@ -13,6 +13,9 @@
     void expPolarArray(double* re, double* im, int n);                                                  \
     void negativeLogMagnitude(const double* re, const double* im, double* y, int n);                    \
     void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm);              \
+    void squaredDifferenceSums(const double* x, int n, int firstLag, int lagCount, double* sums);       \
+    void slideSquaredDifferences(double* d, double newest, const double* recent, double oldest,         \
+                                 const double* older, int n);                                           \
     }
 
 PEXA_DECLARE_VECTOR_KERNELS(baseline)

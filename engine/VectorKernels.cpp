@@ -14,11 +14,14 @@ struct Kernels
     decltype(&baseline::expPolarArray) expPolarArray;
     decltype(&baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&baseline::fft512) fft512;
+    decltype(&baseline::squaredDifferenceSums) squaredDifferenceSums;
+    decltype(&baseline::slideSquaredDifferences) slideSquaredDifferences;
 };
 
 #define PEXA_KERNEL_TABLE(space)                                                                        \
     Kernels { space::dualDotProduct, space::dotProduct, space::expArray, space::logArray,              \
-              space::expPolarArray, space::negativeLogMagnitude, space::fft512 }
+              space::expPolarArray, space::negativeLogMagnitude, space::fft512,                       \
+              space::squaredDifferenceSums, space::slideSquaredDifferences }
 
 Kernels chooseKernels()
 {
@@ -76,5 +79,16 @@ void negativeLogMagnitude(const double* re, const double* im, double* y, int n)
 void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm)
 {
     kernels.fft512(re, im, twiddleRe, twiddleIm);
+}
+
+void squaredDifferenceSums(const double* x, int n, int firstLag, int lagCount, double* sums)
+{
+    kernels.squaredDifferenceSums(x, n, firstLag, lagCount, sums);
+}
+
+void slideSquaredDifferences(double* d, double newest, const double* recent, double oldest, const double* older,
+                             int n)
+{
+    kernels.slideSquaredDifferences(d, newest, recent, oldest, older, n);
 }
 } // namespace vectorkernels
