@@ -1,7 +1,6 @@
 #include <Banner.h>
-#include <ComponentImage.h>
+#include "ComponentTestSupport.h"
 #include <PexaLook.h>
-#include <SyntheticMouse.h>
 
 #include <gtest/gtest.h>
 
@@ -23,48 +22,47 @@ struct BannerFixture : public ::testing::Test
 
 TEST_F(BannerFixture, PaintsARoundedAccentStripWithDarkTextAndAnUnderline)
 {
-    const auto image = imagetest::paintComponent(banner);
+    const auto image = componenttest::paintOver(banner, juce::Colours::black);
     const auto strip = juce::Colours::black.overlaidWith(palette::accent.withAlpha(static_cast<juce::uint8>(0xf7)));
-    EXPECT_TRUE(imagetest::near(image.getPixelAt(12, 22), strip, 2));
-    EXPECT_TRUE(imagetest::near(image.getPixelAt(510, 22), strip, 2));
+    EXPECT_TRUE(componenttest::isNear(image.getPixelAt(12, 22), strip, 2));
+    EXPECT_TRUE(componenttest::isNear(image.getPixelAt(510, 22), strip, 2));
     // Fully rounded ends: the corners stay clear.
-    EXPECT_TRUE(imagetest::near(image.getPixelAt(1, 1), juce::Colours::black, 8));
-    EXPECT_TRUE(imagetest::near(image.getPixelAt(518, 42), juce::Colours::black, 8));
+    EXPECT_TRUE(componenttest::isNear(image.getPixelAt(1, 1), juce::Colours::black, 8));
+    EXPECT_TRUE(componenttest::isNear(image.getPixelAt(518, 42), juce::Colours::black, 8));
 
     // Ink text on both sides; the underline under the button text, which ends 24 from the right.
-    EXPECT_GT(imagetest::countNear(image, { 24, 10, 300, 24 }, palette::ink, 12), 30);
+    EXPECT_GT(componenttest::countNear(image, { 24, 10, 300, 24 }, palette::ink, 12), 30);
     const int buttonWidth = static_cast<int>(std::ceil(semiBoldFont(14.0f).getStringWidthFloat("Unmute")));
     const int underlineLeft = 520 - 24 - buttonWidth;
-    EXPECT_EQ(imagetest::countNear(image, { underlineLeft + 1, 22 + 9, buttonWidth - 2, 1 }, palette::ink, 4),
+    EXPECT_EQ(componenttest::countNear(image, { underlineLeft + 1, 22 + 9, buttonWidth - 2, 1 }, palette::ink, 4),
               buttonWidth - 2);
-    EXPECT_TRUE(imagetest::near(image.getPixelAt(underlineLeft - 3, 31), strip, 2));
+    EXPECT_TRUE(componenttest::isNear(image.getPixelAt(underlineLeft - 3, 31), strip, 2));
 }
 
 TEST_F(BannerFixture, NarrowBannerKeepsTheButtonTextWhole)
 {
     banner.setSize(200, 44);
-    const auto image = imagetest::paintComponent(banner);
+    const auto image = componenttest::paintOver(banner, juce::Colours::black);
     const int buttonWidth = static_cast<int>(std::ceil(semiBoldFont(14.0f).getStringWidthFloat("Unmute")));
     const int underlineLeft = 200 - 24 - buttonWidth;
-    EXPECT_EQ(imagetest::countNear(image, { underlineLeft + 1, 31, buttonWidth - 2, 1 }, palette::ink, 4),
+    EXPECT_EQ(componenttest::countNear(image, { underlineLeft + 1, 31, buttonWidth - 2, 1 }, palette::ink, 4),
               buttonWidth - 2);
 }
 
 TEST_F(BannerFixture, AClickAnywhereRunsTheActionButADragDoesNot)
 {
-    mousetest::SyntheticMouse mouse(banner);
-    mouse.click({ 60.0f, 22.0f });  // on the message
+    componenttest::click(banner, { 60.0f, 22.0f });  // on the message
     EXPECT_EQ(clicks, 1);
-    mouse.click({ 480.0f, 22.0f });  // on the button text
+    componenttest::click(banner, { 480.0f, 22.0f });  // on the button text
     EXPECT_EQ(clicks, 2);
 
-    mouse.press({ 100.0f, 22.0f });
-    mouse.drag({ 140.0f, 25.0f });
-    mouse.release({ 140.0f, 25.0f });
+    componenttest::press(banner, { 100.0f, 22.0f });
+    componenttest::drag(banner, { 100.0f, 22.0f }, { 140.0f, 25.0f });
+    componenttest::release(banner, { 140.0f, 25.0f }, { 100.0f, 22.0f });
     EXPECT_EQ(clicks, 2);
 
     banner.onClick = nullptr;
-    mouse.click({ 60.0f, 22.0f });  // no action set: nothing happens
+    componenttest::click(banner, { 60.0f, 22.0f });  // no action set: nothing happens
     EXPECT_EQ(clicks, 2);
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "ComponentTestSupport.h"
 #include "Keyboard.h"
 #include "Palette.h"
 #include "PexaProcessor.h"
@@ -10,12 +11,7 @@
 // The keyboard and the speed ring in real windows on the X display, driven by the X pointer.
 namespace
 {
-bool isNear(juce::Colour pixel, juce::Colour expected, int tolerance)
-{
-    return std::abs(pixel.getRed() - expected.getRed()) <= tolerance
-        && std::abs(pixel.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs(pixel.getBlue() - expected.getBlue()) <= tolerance;
-}
+using componenttest::isNear;
 
 TEST(KeyboardWindow, AClickOnAKeyPutsItsPitchClassIntoThePickedNotes)
 {

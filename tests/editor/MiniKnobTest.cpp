@@ -1,8 +1,7 @@
-#include <ComponentImage.h>
+#include "ComponentTestSupport.h"
 #include <MiniKnob.h>
 #include <PexaLook.h>
 #include <PexaProcessor.h>
-#include <SyntheticMouse.h>
 
 #include <gtest/gtest.h>
 
@@ -93,12 +92,12 @@ TEST_F(MiniKnobFixture, ValueArcRunsFromTheDefaultToTheValue)
         SCOPED_TRACE(juce::String(c.id) + " at " + juce::String(c.value));
         setValue(c.id, c.value);
         const auto knob = makeKnob(c.id);
-        const auto image = imagetest::paintComponent(*knob);
+        const auto image = componenttest::paintOver(*knob, juce::Colours::black);
         for (const float position : c.lit)
-            EXPECT_TRUE(imagetest::near(image.getPixelAt(arcPixel(position).x, arcPixel(position).y), palette::accent, 40))
+            EXPECT_TRUE(componenttest::isNear(image.getPixelAt(arcPixel(position).x, arcPixel(position).y), palette::accent, 40))
                 << position << " " << image.getPixelAt(arcPixel(position).x, arcPixel(position).y).toDisplayString(true);
         for (const float position : c.unlit)
-            EXPECT_TRUE(imagetest::near(image.getPixelAt(arcPixel(position).x, arcPixel(position).y), palette::line, 24))
+            EXPECT_TRUE(componenttest::isNear(image.getPixelAt(arcPixel(position).x, arcPixel(position).y), palette::line, 24))
                 << position << " " << image.getPixelAt(arcPixel(position).x, arcPixel(position).y).toDisplayString(true);
     }
 }
@@ -109,10 +108,10 @@ TEST_F(MiniKnobFixture, ThumbAndValueTextFollowTheParameter)
     for (const float v : { 0.0f, 42.0f, 100.0f })
     {
         setValue("humanize", v);  // a change made elsewhere, as a host or a preset makes it
-        const auto image = imagetest::paintComponent(*knob);
+        const auto image = componenttest::paintOver(*knob, juce::Colours::black);
         EXPECT_FLOAT_EQ(lastTextValue, v);
         const auto thumb = arcPixel(v / 100.0f);
-        EXPECT_TRUE(imagetest::near(image.getPixelAt(thumb.x, thumb.y), palette::textBright, 30)) << v;
+        EXPECT_TRUE(componenttest::isNear(image.getPixelAt(thumb.x, thumb.y), palette::textBright, 30)) << v;
     }
 }
 
@@ -138,13 +137,14 @@ TEST_F(MiniKnobFixture, DragUpCoversTheRangeIn160PixelsInsideOneGesture)
         setValue("humanize", c.start);
         const auto knob = makeKnob("humanize");
         HostRecorder host(parameter("humanize"));
-        mousetest::SyntheticMouse mouse(*knob);
-        const juce::ModifierKeys mods = c.shift ? juce::ModifierKeys::shiftModifier : 0;
+        const juce::ModifierKeys mods((c.shift ? juce::ModifierKeys::shiftModifier : 0)
+                                      | juce::ModifierKeys::leftButtonModifier);
+        const juce::Point<float> start(43.0f, 30.0f), end(43.0f, 30.0f - c.pixelsUp);
 
-        mouse.press({ 43.0f, 30.0f }, mods);
+        componenttest::press(*knob, start, mods);
         for (int step = 1; step <= 4; ++step)
-            mouse.drag({ 43.0f, 30.0f - c.pixelsUp * static_cast<float>(step) / 4.0f }, mods);
-        mouse.release({ 43.0f, 30.0f - c.pixelsUp }, mods);
+            componenttest::drag(*knob, start, { 43.0f, 30.0f - c.pixelsUp * static_cast<float>(step) / 4.0f }, mods);
+        componenttest::release(*knob, end, start);
 
         EXPECT_FLOAT_EQ(value("humanize"), c.expected);
         ASSERT_GE(host.log.size(), 2u);
@@ -159,14 +159,13 @@ TEST_F(MiniKnobFixture, DoubleClickRestoresTheDefaultAfterADrag)
 {
     setValue("humanize", 15.0f);
     const auto knob = makeKnob("humanize");
-    mousetest::SyntheticMouse mouse(*knob);
-    mouse.press({ 43.0f, 30.0f });
-    mouse.drag({ 43.0f, -10.0f });
-    mouse.release({ 43.0f, -10.0f });
+    componenttest::press(*knob, { 43.0f, 30.0f });
+    componenttest::drag(*knob, { 43.0f, 30.0f }, { 43.0f, -10.0f });
+    componenttest::release(*knob, { 43.0f, -10.0f }, { 43.0f, 30.0f });
     EXPECT_FLOAT_EQ(value("humanize"), 40.0f);
 
     HostRecorder host(parameter("humanize"));
-    mouse.doubleClick({ 43.0f, 30.0f });
+    componenttest::doubleClick(*knob, { 43.0f, 30.0f });
     EXPECT_FLOAT_EQ(value("humanize"), 15.0f);
     // The two press-release pairs change nothing; the default comes as one gesture of its own.
     const std::vector<float> expected { HostRecorder::begin, HostRecorder::end, HostRecorder::begin,
@@ -179,23 +178,21 @@ TEST_F(MiniKnobFixture, WheelStepsByEightHundredthsFromTheShownValue)
 {
     setValue("humanize", 20.0f);
     const auto knob = makeKnob("humanize");
-    mousetest::SyntheticMouse mouse(*knob);
     HostRecorder host(parameter("humanize"));
-    mouse.wheel({ 43.0f, 30.0f }, 1.0f);
+    componenttest::wheel(*knob, { 43.0f, 30.0f }, 1.0f);
     EXPECT_FLOAT_EQ(value("humanize"), 28.0f);
     EXPECT_EQ(host.log.front(), HostRecorder::begin);
     EXPECT_EQ(host.log.back(), HostRecorder::end);
-    mouse.wheel({ 43.0f, 30.0f }, -0.5f);
+    componenttest::wheel(*knob, { 43.0f, 30.0f }, -0.5f);
     EXPECT_FLOAT_EQ(value("humanize"), 24.0f);
 
     // Formant has a step of 0.1 semitone in 24: a nudge of less than half a step changes nothing,
     // however often it comes, because each one starts from the value the knob shows.
     setValue("formant", 1.0f);
     const auto formantKnob = makeKnob("formant");
-    mousetest::SyntheticMouse formantMouse(*formantKnob);
     HostRecorder formantHost(parameter("formant"));
     for (int i = 0; i < 5; ++i)
-        formantMouse.wheel({ 43.0f, 30.0f }, 0.02f);
+        componenttest::wheel(*formantKnob, { 43.0f, 30.0f }, 0.02f);
     EXPECT_FLOAT_EQ(value("formant"), 1.0f);
     EXPECT_TRUE(formantHost.log.empty());
 }

@@ -1,4 +1,4 @@
-#include <ComponentImage.h>
+#include "ComponentTestSupport.h"
 #include <MenuArrowText.h>
 #include <PexaLook.h>
 
@@ -8,7 +8,7 @@
 
 namespace
 {
-using imagetest::near;
+using componenttest::isNear;
 
 const juce::Colour background = juce::Colours::black;
 
@@ -126,15 +126,15 @@ TEST_F(LookFixture, ButtonBackgroundFollowsStyleAndState)
         parent.setEnabled(c.enabled);  // a disabled parent disables the button too
 
         const auto image = background_(*button, c.highlighted, c.down);
-        EXPECT_TRUE(near(image.getPixelAt(44, 13), c.fill, 1)) << image.getPixelAt(44, 13).toDisplayString(true);
-        EXPECT_TRUE(near(image.getPixelAt(44, 0), c.outline, 1)) << image.getPixelAt(44, 0).toDisplayString(true);
+        EXPECT_TRUE(isNear(image.getPixelAt(44, 13), c.fill, 1)) << image.getPixelAt(44, 13).toDisplayString(true);
+        EXPECT_TRUE(isNear(image.getPixelAt(44, 0), c.outline, 1)) << image.getPixelAt(44, 0).toDisplayString(true);
     }
 }
 
 TEST_F(LookFixture, LedTakesPrecedenceOverSeg)
 {
     auto button = makeButton({ "led", "seg" }, true);
-    EXPECT_TRUE(near(background_(*button, false, false).getPixelAt(44, 13), palette::surface, 1));
+    EXPECT_TRUE(isNear(background_(*button, false, false).getPixelAt(44, 13), palette::surface, 1));
 }
 
 TEST_F(LookFixture, JoinedButtonsRoundOnlyTheirOpenSides)
@@ -157,7 +157,7 @@ TEST_F(LookFixture, JoinedButtonsRoundOnlyTheirOpenSides)
         {
             const bool square = i < 2 ? joined.left : joined.right;
             const auto pixel = image.getPixelAt(corners[i].x, corners[i].y);
-            EXPECT_EQ(near(pixel, background, 8), !square) << "corner " << i << " " << pixel.toDisplayString(true);
+            EXPECT_EQ(isNear(pixel, background, 8), !square) << "corner " << i << " " << pixel.toDisplayString(true);
         }
     }
 }
@@ -201,8 +201,8 @@ TEST_F(LookFixture, ButtonTextColourFollowsStyleAndState)
         // An LED button's text starts after the LED (6) and its gap (8).
         const float t = mediumFont(13.0f).getStringWidthFloat("Bypass HIL");
         const int textLeft = button->getProperties()["led"] ? juce::roundToInt(44.0f - (t + 14.0f) / 2.0f + 14.0f) : 0;
-        const auto colour = imagetest::brightest(image, image.getBounds().withLeft(textLeft));
-        EXPECT_TRUE(near(colour, c.colour, 6)) << colour.toDisplayString(true);
+        const auto colour = componenttest::brightestColour(image, image.getBounds().withLeft(textLeft));
+        EXPECT_TRUE(isNear(colour, c.colour, 6)) << colour.toDisplayString(true);
     }
 }
 
@@ -214,18 +214,18 @@ TEST_F(LookFixture, LitLedShowsGlowAndAccentLedLeftOfCentredText)
     const auto image = text(*button, true, true);
 
     const int ledX = juce::roundToInt(x0 + 3.0f);
-    EXPECT_TRUE(near(image.getPixelAt(ledX, 13), palette::accent, 6)) << image.getPixelAt(ledX, 13).toDisplayString(true);
+    EXPECT_TRUE(isNear(image.getPixelAt(ledX, 13), palette::accent, 6)) << image.getPixelAt(ledX, 13).toDisplayString(true);
     // The glow ring around the LED.
     const auto glow = image.getPixelAt(juce::roundToInt(x0 - 2.0f), 13);
-    EXPECT_TRUE(near(glow, over(palette::accent.withAlpha((juce::uint8) 0x38)), 8)) << glow.toDisplayString(true);
+    EXPECT_TRUE(isNear(glow, over(palette::accent.withAlpha((juce::uint8) 0x38)), 8)) << glow.toDisplayString(true);
     // Nothing left of the glow; the text begins after the LED and its gap.
-    EXPECT_TRUE(near(image.getPixelAt(juce::roundToInt(x0 - 6.0f), 13), background, 0));
-    EXPECT_EQ(imagetest::countNear(image, { 0, 0, juce::roundToInt(x0) + 12, 26 }, juce::Colour(0xffeeeeee), 40), 0);
+    EXPECT_TRUE(isNear(image.getPixelAt(juce::roundToInt(x0 - 6.0f), 13), background, 0));
+    EXPECT_EQ(componenttest::countNear(image, { 0, 0, juce::roundToInt(x0) + 12, 26 }, juce::Colour(0xffeeeeee), 40), 0);
 
     auto unlit = makeButton({ "led" }, false, "Bypass");
     const auto unlitImage = text(*unlit, false);
-    EXPECT_TRUE(near(unlitImage.getPixelAt(ledX, 13), palette::fill, 6));
-    EXPECT_TRUE(near(unlitImage.getPixelAt(juce::roundToInt(x0 - 2.0f), 13), background, 0));
+    EXPECT_TRUE(isNear(unlitImage.getPixelAt(ledX, 13), palette::fill, 6));
+    EXPECT_TRUE(isNear(unlitImage.getPixelAt(juce::roundToInt(x0 - 2.0f), 13), background, 0));
 }
 
 TEST_F(LookFixture, MenuArrowIsDrawnAsATriangleInTheTextColour)
@@ -246,10 +246,10 @@ TEST_F(LookFixture, MenuArrowIsDrawnAsATriangleInTheTextColour)
         const auto colour = highlighted ? palette::textBright : juce::Colour(0xffeeeeee);
         const auto image = text(*button, highlighted);
         // A solid triangle: several pixels of the full text colour, all within the arrow's place.
-        EXPECT_GE(imagetest::countNear(image, arrowArea, colour, 10), 4);
-        EXPECT_EQ(imagetest::countNear(image, { arrowArea.getRight() + 1, 0, 148, 28 }, colour, 60), 0);
+        EXPECT_GE(componenttest::countNear(image, arrowArea, colour, 10), 4);
+        EXPECT_EQ(componenttest::countNear(image, { arrowArea.getRight() + 1, 0, 148, 28 }, colour, 60), 0);
         // The text before it is drawn as well, and the group is centred.
-        EXPECT_GE(imagetest::countNear(image, { 0, 0, arrowLeft - 8, 28 }, colour, 40), 4);
+        EXPECT_GE(componenttest::countNear(image, { 0, 0, arrowLeft - 8, 28 }, colour, 40), 4);
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F(LookFixture, PopupMenuBackgroundIsARoundedPanel)
     look.drawPopupMenuBackground(g, 120, 80);
     EXPECT_EQ(image.getPixelAt(60, 40), juce::Colour(0xff2a2a2a));
     EXPECT_EQ(image.getPixelAt(60, 0), palette::line);
-    EXPECT_TRUE(near(image.getPixelAt(0, 0), background, 4));
+    EXPECT_TRUE(isNear(image.getPixelAt(0, 0), background, 4));
 }
 
 struct MenuItemCase
@@ -288,11 +288,11 @@ TEST_F(LookFixture, PopupMenuItemsShowHighlightTickAndTextColour)
         juce::Graphics g(image);
         look.drawPopupMenuItem(g, { 0, 0, 200, 28 }, false, c.active, c.highlighted, c.ticked, false, "Natural HIL", {},
                                nullptr, nullptr);
-        EXPECT_TRUE(near(image.getPixelAt(6, 14), c.box, 1)) << image.getPixelAt(6, 14).toDisplayString(true);
+        EXPECT_TRUE(isNear(image.getPixelAt(6, 14), c.box, 1)) << image.getPixelAt(6, 14).toDisplayString(true);
         // The tick's box is 10 pixels square at (12, 9).
-        EXPECT_EQ(imagetest::countNear(image, { 12, 9, 11, 11 }, palette::accent, 30) > 3, c.tick);
-        const auto textColour = imagetest::brightest(image, { 30, 0, 170, 28 });
-        EXPECT_TRUE(near(textColour, c.text, 6)) << textColour.toDisplayString(true);
+        EXPECT_EQ(componenttest::countNear(image, { 12, 9, 11, 11 }, palette::accent, 30) > 3, c.tick);
+        const auto textColour = componenttest::brightestColour(image, { 30, 0, 170, 28 });
+        EXPECT_TRUE(isNear(textColour, c.text, 6)) << textColour.toDisplayString(true);
     }
 }
 
@@ -301,8 +301,8 @@ TEST_F(LookFixture, PopupMenuSeparatorIsOneLineInsetByEight)
     auto image = blankImage(200, 9);
     juce::Graphics g(image);
     look.drawPopupMenuItem(g, { 0, 0, 200, 9 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
-    EXPECT_EQ(imagetest::countNear(image, { 8, 4, 184, 1 }, palette::line, 0), 184);
-    EXPECT_EQ(imagetest::countNear(image, image.getBounds(), palette::line, 0), 184);
+    EXPECT_EQ(componenttest::countNear(image, { 8, 4, 184, 1 }, palette::line, 0), 184);
+    EXPECT_EQ(componenttest::countNear(image, image.getBounds(), palette::line, 0), 184);
 }
 
 TEST_F(LookFixture, SubmenuItemsShowAChevronAtTheRight)
@@ -315,8 +315,8 @@ TEST_F(LookFixture, SubmenuItemsShowAChevronAtTheRight)
                                nullptr, nullptr);
         // b = 18, ax = (18 - 6) / 2 + (30 + 166 - 18) = 184: the chevron spans x 185..189.
         const auto colour = highlighted ? juce::Colour(0xffeeeeee) : palette::textDim;
-        EXPECT_GE(imagetest::countNear(image, { 184, 8, 7, 12 }, colour, 40), 3) << highlighted;
-        EXPECT_EQ(imagetest::countNear(image, { 191, 0, 9, 28 }, colour, 40), 0) << highlighted;
+        EXPECT_GE(componenttest::countNear(image, { 184, 8, 7, 12 }, colour, 40), 3) << highlighted;
+        EXPECT_EQ(componenttest::countNear(image, { 191, 0, 9, 28 }, colour, 40), 0) << highlighted;
     }
 }
 
@@ -362,6 +362,6 @@ TEST_F(LookFixture, TooltipIsARoundedPanelWithSoftText)
     look.drawTooltip(g, "Unmute HIL", 200, 29);
     EXPECT_EQ(image.getPixelAt(5, 14), juce::Colour(0xff2a2a2a));
     EXPECT_EQ(image.getPixelAt(100, 0), palette::line);
-    EXPECT_TRUE(near(imagetest::brightest(image, { 11, 6, 178, 17 }), juce::Colour(0xffc8c8c8), 6));
+    EXPECT_TRUE(isNear(componenttest::brightestColour(image, { 11, 6, 178, 17 }), juce::Colour(0xffc8c8c8), 6));
 }
 } // namespace
