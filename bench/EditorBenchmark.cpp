@@ -31,7 +31,8 @@ juce::Image softwareImage(int width, int height)
     return juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 }
 
-// The pitch roll at the editor's size, 497 frames of a sung melody behind the now line.
+// The pitch roll at the editor's size, 497 frames of a sung melody behind the now line; with
+// argument 0 before the first tick (no trace), which shows what the two traces cost.
 void paintPitchRoll(benchmark::State& state)
 {
     juceOnThisThread();
@@ -41,7 +42,7 @@ void paintPitchRoll(benchmark::State& state)
 
     PitchRoll roll(processor);
     roll.setSize(640, 594);
-    roll.readPosition = view.readPosition;
+    roll.readPosition = state.range(0) != 0 ? view.readPosition : -1.0;
     roll.viewCentre = view.viewCentre;
     roll.targetNote = view.targetNote;
     roll.presence = 1.0f;
@@ -53,7 +54,7 @@ void paintPitchRoll(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(paintPitchRoll)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintPitchRoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The speed ring at the editor's size, following a voice.
 void paintTuneRing(benchmark::State& state)

@@ -1,3 +1,4 @@
+#include "ComponentTestSupport.h"
 #include "Keyboard.h"
 #include "Palette.h"
 #include "PexaProcessor.h"
@@ -10,12 +11,7 @@
 // The keyboard and the speed ring in real windows on the X display, driven by the X pointer.
 namespace
 {
-bool isNear(juce::Colour pixel, juce::Colour expected, int tolerance)
-{
-    return std::abs(pixel.getRed() - expected.getRed()) <= tolerance
-        && std::abs(pixel.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs(pixel.getBlue() - expected.getBlue()) <= tolerance;
-}
+using componenttest::isNear;
 
 TEST(KeyboardWindow, AClickOnAKeyPutsItsPitchClassIntoThePickedNotes)
 {
@@ -32,7 +28,9 @@ TEST(KeyboardWindow, AClickOnAKeyPutsItsPitchClassIntoThePickedNotes)
     const juce::Point<int> onC { 18, 20 }, onE { 92, 20 };
     auto pixels = window.grab();
     EXPECT_TRUE(isNear(pixels.getPixelAt(onE.x, onE.y), palette::accent, 2));
-    EXPECT_TRUE(isNear(pixels.getPixelAt(onC.x, onC.y), palette::surface, 20));   // surface, or hovered
+    const auto unlit = pixels.getPixelAt(onC.x, onC.y);   // the pointer may already be over it
+    EXPECT_TRUE(isNear(unlit, palette::surface, 2) || isNear(unlit, palette::surface.brighter(0.12f), 2))
+        << unlit.toDisplayString(true);
 
     window.click(onC);
     EXPECT_EQ(processor.customNoteMask.load() & 1, 1);
