@@ -3,6 +3,7 @@
 #include "Boards.h"
 
 #include <Banner.h>
+#include <BinaryData.h>
 #include <Keyboard.h>
 #include <MiniKnob.h>
 #include <NoteNaming.h>
@@ -37,6 +38,29 @@ std::unique_ptr<juce::Component> knob(Context& c, const char* id, const char* ti
 {
     return std::make_unique<MiniKnob>(c.parameter(id), title, "", std::move(text));
 }
+
+// The header's wordmark as the editor draws it: recoloured, fitted into 78 x 20.6.
+class WordmarkView : public juce::Component
+{
+public:
+    WordmarkView()
+        : wordmark(juce::Drawable::createFromImageData(BinaryData::quorvelwordmark_svg,
+                                                       BinaryData::quorvelwordmark_svgSize))
+    {
+        if (wordmark != nullptr)
+            wordmark->replaceColour(juce::Colours::white, juce::Colour(0xffeeeeee));
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        if (wordmark != nullptr)
+            wordmark->drawWithin(g, { 0.0f, 0.0f, 78.0f, 20.6f },
+                                 juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, 1.0f);
+    }
+
+private:
+    std::unique_ptr<juce::Drawable> wordmark;
+};
 
 std::unique_ptr<juce::Component> micBanner(Context&)
 {
@@ -91,6 +115,7 @@ const std::vector<Entry>& entries()
         { "knob-formant", 86, 60, [](Context& c) { return knob(c, "formant", "Formant", signedNumber); } },
         { "knob-transpose", 86, 60, [](Context& c) { return knob(c, "transpose", "Transpose", signedNumber); } },
         { "banner", 520, 44, micBanner },
+        { "wordmark", 78, 21, [](Context&) { return std::make_unique<WordmarkView>(); } },
         { "gear", 30, 30, [](Context&) { return std::make_unique<settingsui::Gear>(); } },
         { "buttons", 560, 200, makeButtonBoard },
         { "popup-menu", 260, 230, makePopupMenuBoard },
