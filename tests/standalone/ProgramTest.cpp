@@ -140,9 +140,13 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
         const auto shown = window.grab();
         ASSERT_TRUE(shown.isValid());
         savePicture(shown, "pexa-program-window.png");
-        for (const auto point : { juce::Point<int>(400, 150), juce::Point<int>(320, 600), juce::Point<int>(660, 300) })
-            EXPECT_EQ(shown.getPixelAt(point.x, point.y + menuBarHeight).getARGB(), 0xff181818u) << point.toString();
-        EXPECT_EQ(shown.getPixelAt(300, 49 + menuBarHeight).getARGB(), 0xff222222u) << "the separator under the top bar";
+        // The editor's background, and its separators under the top bar, left of the right-hand
+        // column and above the keyboard.
+        const auto editorPixel = [&](int x, int y) { return shown.getPixelAt(x, y + menuBarHeight).getARGB(); };
+        for (const auto point : { juce::Point<int>(350, 8), juce::Point<int>(930, 300), juce::Point<int>(650, 600) })
+            EXPECT_EQ(editorPixel(point.x, point.y), 0xff181818u) << point.toString();
+        for (const auto point : { juce::Point<int>(300, 49), juce::Point<int>(640, 300), juce::Point<int>(800, 488) })
+            EXPECT_EQ(editorPixel(point.x, point.y), 0xff222222u) << point.toString();
 
         ASSERT_TRUE(waitForProgramPorts(voice));
         ASSERT_TRUE(voice.connectWith(jackName));
