@@ -124,8 +124,7 @@ EngineConfig PexaProcessor::engineConfigFromParameters(int noteMask) const
 void PexaProcessor::prepareEngineForBlock(int numChannels)
 {
     const int engineChannels = std::min(std::max(numChannels, 1), 2);
-    const double announced = getSampleRate();
-    const double rate = announced > 0.0 ? announced : currentSampleRate.load(std::memory_order_relaxed);
+    const double rate = playableSampleRate(getSampleRate());
 
     if (engine.isPrepared() && engine.getSampleRate() == rate && engine.getNumChannels() >= engineChannels)
         return;

@@ -28,8 +28,18 @@ PexaProcessor::~PexaProcessor()
     apvts.removeParameterListener("scale", this);
 }
 
-void PexaProcessor::prepareToPlay(double sampleRate, int)
+double PexaProcessor::playableSampleRate(double hostRate) const
 {
+    // Below 8 kHz the analysis low-pass lies above the Nyquist frequency; above 384 kHz a low
+    // voice's splice range outgrows the input rings. 0, negative and NaN rates would size the
+    // engine from garbage.
+    constexpr double lowest = 8000.0, highest = 384000.0;
+    return hostRate >= lowest && hostRate <= highest ? hostRate : currentSampleRate.load();
+}
+
+void PexaProcessor::prepareToPlay(double hostSampleRate, int)
+{
+    const double sampleRate = playableSampleRate(hostSampleRate);
     currentSampleRate.store(sampleRate);
     hopPosition = 0;
     const int hop = std::max(1, (int) (sampleRate / 150.0));

@@ -29,6 +29,20 @@ juce::String nameFromFileName(const juce::String& fileName)
     return lastDot >= 0 ? fileName.substring(0, lastDot) : fileName;
 }
 
+// The file's bytes, or nothing when it cannot be read or is larger than a preset file can be.
+// No more than one byte past the limit is read, even from a file that grows meanwhile.
+std::optional<juce::MemoryBlock> presetFileBytes(const juce::File& file)
+{
+    juce::FileInputStream in(file);
+    if (! in.openedOk() || in.getTotalLength() > largestFileBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock bytes;
+    if (in.readIntoMemoryBlock(bytes, largestFileBytes + 1) > (size_t) largestFileBytes)
+        return std::nullopt;
+    return bytes;
+}
+
 bool writeText(const juce::File& file, const juce::String& text)
 {
     juce::FileOutputStream out(file);
@@ -114,10 +128,10 @@ std::vector<UserPreset> readAll(const juce::File& presetsFolder, const PresetVal
 
     for (const auto& file : presetsFolder.findChildFiles(juce::File::findFiles, false, "*" + fileExtension))
     {
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData(bytes))
+        const auto bytes = presetFileBytes(file);
+        if (! bytes)
             continue;
-        if (auto preset = readText(lenient::decodeFileText(bytes), file.getFileName(), currentValues))
+        if (auto preset = readText(lenient::decodeFileText(*bytes), file.getFileName(), currentValues))
             presets.push_back(std::move(*preset));
     }
 

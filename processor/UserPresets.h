@@ -21,6 +21,9 @@ namespace userpresets
 inline const juce::String fileExtension { ".qppreset" };
 inline const juce::String rootTag { "QuorvelPexaPreset" };
 inline const juce::String folderPath { "Library/Audio/Presets/Quorvel/Quorvel Pexa" };
+// A preset file holds a few hundred bytes; a larger file is passed over unread, so that a stray
+// large file in the folder cannot stall every listing (and every state restore).
+inline constexpr juce::int64 largestFileBytes = 64 * 1024;
 
 // The user's home folder, which stands in for the profile folder of other platforms.
 juce::File homeFolder();
@@ -47,6 +50,7 @@ bool write(const juce::File& folder, const UserPreset& preset);
 std::optional<UserPreset> readText(const juce::String& text, const juce::String& fileName,
                                    const PresetValues& currentValues);
 
-// Every readable preset file of the folder, in natural order of their names.
+// Every readable preset file of the folder of at most largestFileBytes, in natural order of
+// their names.
 std::vector<UserPreset> readAll(const juce::File& folder, const PresetValues& currentValues);
 } // namespace userpresets

@@ -2,11 +2,16 @@
 # Installs what is needed, then builds and runs every test configuration: the plain build, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build and the ThreadSanitizer build (the two
 # sanitizers cannot share a build). JUCE is compiled inside each build, so the sanitizers see it
-# too. The tests load the plug-in from the build tree; nothing is installed.
+# too. The tests load the plug-in from the build tree; nothing is installed. Everything runs on
+# one virtual X display with a window manager, where tests may show real windows, beside a private
+# JACK server with its dummy backend, where the standalone program and its tests play audio.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
-"$repo_root/scripts/install-deps.sh"
+if [ "${1:-}" != "--on-display" ]; then
+    "$repo_root/scripts/install-deps.sh"
+    exec "$repo_root/scripts/with-display.sh" "$repo_root/scripts/with-jack-server.sh" "${BASH_SOURCE[0]}" --on-display
+fi
 
 run_tests() {
     local name="$1"

@@ -1,8 +1,10 @@
 #include "ProcessorHarness.h"
 #include "SoftClip.h"
+#include "VoiceSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -163,6 +165,33 @@ TEST(BlockReprepare, ANewRateOrMoreChannelsPrepareTheEngineAgain)
     EXPECT_EQ(harness.processor.currentSampleRate.load(), 48000.0);
     EXPECT_EQ(harness.processor.hopSize.load(), 320);
     EXPECT_EQ(harness.processor.pitchEngine().frameState().sampleCounter, 200);
+}
+
+// A host that announces no usable rate, at preparation or later, still gets the voice tuned at
+// the rate prepared for before, and never a sample that is not a number.
+TEST(BlockReprepare, UnplayableRatesGiveTunedFiniteAudio)
+{
+    const double unplayable[] = { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), 1e12 };
+    const auto voice = processortest::steadyVoice(testsignals::hzFromCents(6935.0), 1.0);
+    for (const double rate : unplayable)
+    {
+        SCOPED_TRACE(rate);
+        Harness atPreparation(rate, 1);
+        atPreparation.run(voice, 512);
+
+        Harness afterPreparation(44100.0, 1);
+        afterPreparation.processor.setRateAndBufferSizeDetails(rate, 512);
+        afterPreparation.run(voice, 512);
+
+        for (const auto* harness : { &atPreparation, &afterPreparation })
+        {
+            EXPECT_EQ(harness->processor.pitchEngine().getSampleRate(), 44100.0);
+            const auto& out = harness->output[0];
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
+            ASSERT_FALSE(harness->frames.empty());
+            EXPECT_NEAR(harness->frames.back().outputCents, 6900.0f, 5.0f);
+        }
+    }
 }
 
 TEST(BlockFrames, FramesFollowTheSampleCountWhateverTheBlocks)

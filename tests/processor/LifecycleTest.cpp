@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 using processortest::Harness;
@@ -11,7 +12,7 @@ using processortest::Harness;
 TEST(ProcessorLifecycle, DisplayHopIsTheRateOver150)
 {
     const std::vector<std::pair<double, int>> rateToHop { { 44100.0, 294 }, { 48000.0, 320 }, { 96000.0, 640 },
-                                                          { 299.0, 1 }, { 100.0, 1 } };
+                                                          { 8000.0, 53 }, { 384000.0, 2560 } };
     for (const auto& [rate, hop] : rateToHop)
     {
         PexaProcessor processor;
@@ -22,6 +23,28 @@ TEST(ProcessorLifecycle, DisplayHopIsTheRateOver150)
         EXPECT_EQ(processor.currentSampleRate.load(), rate);
         EXPECT_EQ(processor.pitchEngine().getSampleRate(), rate);
         EXPECT_EQ(processor.getLatencySamples(), 0);
+    }
+}
+
+// A rate the engine cannot run at leaves the rate prepared for before: 44100 on a new processor.
+TEST(ProcessorLifecycle, UnplayableRatesKeepTheRatePreparedBefore)
+{
+    const double unplayable[] = { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(), 100.0, 7999.0, 384001.0, 1e12 };
+    for (const double rate : unplayable)
+    {
+        SCOPED_TRACE(rate);
+        PexaProcessor processor;
+        processor.prepareToPlay(rate, 512);
+        EXPECT_EQ(processor.currentSampleRate.load(), 44100.0);
+        EXPECT_EQ(processor.hopSize.load(), 294);
+        EXPECT_EQ(processor.pitchEngine().getSampleRate(), 44100.0);
+
+        processor.prepareToPlay(48000.0, 512);
+        processor.prepareToPlay(rate, 512);
+        EXPECT_EQ(processor.currentSampleRate.load(), 48000.0);
+        EXPECT_EQ(processor.hopSize.load(), 320);
+        EXPECT_EQ(processor.pitchEngine().getSampleRate(), 48000.0);
     }
 }
 

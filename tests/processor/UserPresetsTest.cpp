@@ -192,3 +192,19 @@ TEST(UserPresetReader, ListsReadableFilesOfTheFolderInNaturalOrder)
     EXPECT_EQ(presets[1].values[0], 3.0f);
     EXPECT_EQ(presets[1].values[1], currentValues[1]);
 }
+
+// A file larger than any preset is passed over; one of the largest size read is still listed.
+TEST(UserPresetReader, PassesOverFilesLargerThanAPresetCanBe)
+{
+    testsupport::TemporaryHome home;
+    const auto folder = userpresets::folder();
+    const juce::String element = "<QuorvelPexaPreset speed=\"3\"/>";
+    const auto padded = [&](juce::int64 size) {
+        return element + juce::String::repeatedString(" ", (int) (size - element.length()));
+    };
+    writeFile(folder, "Largest.qppreset", padded(userpresets::largestFileBytes));
+    writeFile(folder, "Too large.qppreset", padded(userpresets::largestFileBytes + 1));
+    writeFile(folder, "Huge.qppreset", padded(16 * userpresets::largestFileBytes));
+
+    EXPECT_EQ(namesOf(userpresets::readAll(folder, currentValues)).joinIntoString("|"), "Largest");
+}

@@ -5,8 +5,11 @@
 #include "HostedPlugin.h"
 #include "PitchMeasurement.h"
 
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vst3test
 {
@@ -55,6 +58,25 @@ TEST (HostAudio, AnOffPitchVoiceComesOutOnItsNote)
         const auto out = pitchBefore (rendering.output, (int) input.size());
         ASSERT_NEAR (in, c.sung, 2.0); // the estimator reads the input right
         EXPECT_NEAR (out, c.note, 5.0);
+    }
+}
+
+// A host that prepares the plug-in with a rate it cannot run at gets the voice tuned as at
+// 44.1 kHz, never a sample that is not a number.
+TEST (HostAudio, AnUnplayableHostRateStillTunesTheVoice)
+{
+    for (const double hostRate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE ("host rate " + std::to_string (hostRate));
+        auto instance = createInstance (hostRate, block);
+        ASSERT_NE (instance, nullptr);
+
+        const auto input = sungVoice (6935.0, 0.5, 3 * second / 2);
+        const auto rendering = render (*instance, input, block);
+
+        const auto& out = rendering.output;
+        EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float x) { return std::isfinite (x); }));
+        EXPECT_NEAR (pitchBefore (out, (int) input.size()), 6900.0, 5.0);
     }
 }
 

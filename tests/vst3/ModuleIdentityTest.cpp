@@ -1,10 +1,12 @@
 // What a VST3 host reads from the module before it creates anything: exports, factory information,
 // the class table and the class identifiers, read through the SDK's factory interfaces.
 
+#include "DynamicSymbols.h"
 #include "Vst3Module.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vst3test
@@ -53,6 +55,16 @@ TEST_F (ModuleIdentity, ExportsTheLinuxEntryPoints)
     // Windows' entry points have no meaning in a Linux module.
     EXPECT_FALSE (module->exports ("InitDll"));
     EXPECT_FALSE (module->exports ("ExitDll"));
+}
+
+// Anything else the module exported would bind to same-named code of the host or of another
+// plug-in loaded into the same process.
+TEST_F (ModuleIdentity, ExportsNothingButTheEntryPoints)
+{
+    auto exported = exportedSymbols (PEXA_VST3_BINARY);
+    std::sort (exported.begin(), exported.end());
+    const std::vector<std::string> entryPoints { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+    EXPECT_EQ (exported, entryPoints);
 }
 
 TEST_F (ModuleIdentity, FactoryInformation)
@@ -104,8 +116,8 @@ TEST_F (ModuleIdentity, TwoClassesInEveryRecordForm)
             EXPECT_EQ (record.subCategories, "Fx|Pitch|Shift");
             EXPECT_EQ (record.vendor, "Quorvel");
             EXPECT_EQ (record.version, "1.0.0");
-            // The version of the SDK the module is built with (Debian's JUCE bundles 3.7.2).
-            EXPECT_EQ (record.sdkVersion, sdkVersionString());
+            // The version of the SDK the module is built with: the one Debian's JUCE bundles.
+            EXPECT_EQ (record.sdkVersion, "VST 3.7.2");
             EXPECT_TRUE (record.fieldsZeroFilled);
         }
     }

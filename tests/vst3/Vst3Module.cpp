@@ -309,11 +309,6 @@ bool Vst3Module::componentAnswers (const ClassId& classId, const ClassId& interf
     return answered;
 }
 
-std::string sdkVersionString()
-{
-    return kVstVersionString;
-}
-
 std::vector<EventBusRecord> eventBuses (void* componentPointer, bool inputs)
 {
     auto* component = static_cast<Vst::IComponent*> (componentPointer);

@@ -87,9 +87,6 @@ private:
     std::string error;
 };
 
-// The version text of the SDK these tests (and the plug-in) are built with, e.g. "VST 3.7.2".
-std::string sdkVersionString();
-
 // Reads through a host's IComponent pointer (as JUCE's hosting hands it out).
 std::vector<EventBusRecord> eventBuses (void* component, bool inputs);
 bool componentAnswersInterface (void* component, const ClassId& interfaceId);

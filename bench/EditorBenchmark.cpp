@@ -1,0 +1,85 @@
+#include "NoteNaming.h"
+#include "PitchRoll.h"
+#include "SungMelody.h"
+#include "TuneRing.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// The editor paints on the message thread: JUCE's message manager must exist on this thread.
+struct JuceOnThisThread
+{
+    juce::ScopedJuceInitialiser_GUI initialiser;
+};
+
+JuceOnThisThread& juceOnThisThread()
+{
+    static JuceOnThisThread instance;
+    return instance;
+}
+
+// One full paint of the component into a software-rendered image, as a repaint would do.
+void paintOnce(juce::Component& component, juce::Image& image)
+{
+    juce::Graphics g(image);
+    component.paintEntireComponent(g, false);
+}
+
+juce::Image softwareImage(int width, int height)
+{
+    return juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+}
+
+// The pitch roll at the editor's size, 497 frames of a sung melody behind the now line; with
+// argument 0 before the first tick (no trace), which shows what the two traces cost.
+void paintPitchRoll(benchmark::State& state)
+{
+    juceOnThisThread();
+    PexaProcessor processor;
+    sungmelody::sing(processor);
+    const auto view = sungmelody::settledView(processor);
+
+    PitchRoll roll(processor);
+    roll.setSize(640, 594);
+    roll.readPosition = state.range(0) != 0 ? view.readPosition : -1.0;
+    roll.viewCentre = view.viewCentre;
+    roll.targetNote = view.targetNote;
+    roll.presence = 1.0f;
+
+    auto image = softwareImage(640, 594);
+    for (auto _ : state)
+    {
+        paintOnce(roll, image);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(paintPitchRoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The speed ring at the editor's size, following a voice.
+void paintTuneRing(benchmark::State& state)
+{
+    juceOnThisThread();
+    PexaProcessor processor;
+    sungmelody::sing(processor);
+    const auto view = sungmelody::settledView(processor);
+
+    TuneRing ring(*processor.apvts.getParameter("speed"));
+    ring.setSize(280, 252);
+    ring.noteName = noteNameWithOctave(view.targetNote, processor);
+    ring.voiced = true;
+    ring.sungCents = view.sungDeviation;
+    ring.outCents = view.outDeviation;
+    ring.presence = 1.0f;
+
+    auto image = softwareImage(280, 252);
+    for (auto _ : state)
+    {
+        paintOnce(ring, image);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(paintTuneRing)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+#include "NoteNaming.h"
+
+#include "PexaProcessor.h"
+
+namespace
+{
+int rawChoice(const PexaProcessor& processor, const char* parameterId)
+{
+    return (int) processor.apvts.getRawParameterValue(parameterId)->load();
+}
+
+// Major keys whose scales are written with flats: Db, Eb, F, Ab, Bb.
+bool isFlatMajorKey(int majorKey)
+{
+    return majorKey == 1 || majorKey == 3 || majorKey == 5 || majorKey == 8 || majorKey == 10;
+}
+} // namespace
+
+juce::String noteName(int pitch, const PexaProcessor& processor)
+{
+    const int pitchClass = ((pitch % 12) + 12) % 12;
+    const int scale = rawChoice(processor, "scale");
+
+    if (scale != 0 && processor.customNoteMask.load() < 0)
+    {
+        const int key = rawChoice(processor, "key");
+        const int majorKey = scale == 2 ? (key + 3) % 12 : key;
+        return isFlatMajorKey(majorKey) ? flatNoteNames[(size_t) pitchClass] : sharpNoteNames[(size_t) pitchClass];
+    }
+
+    return (size_t) pitchClass < noteNames.size() ? juce::String(noteNames[(size_t) pitchClass]) : juce::String();
+}
+
+juce::String noteNameWithOctave(int midiNote, const PexaProcessor& processor)
+{
+    return noteName(midiNote, processor) + juce::String(midiNote / 12 - 1);
+}

@@ -1,0 +1,169 @@
+#include "ComponentTestSupport.h"
+#include "Palette.h"
+#include "PexaProcessor.h"
+#include "PitchRoll.h"
+#include "ProcessorSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace componenttest;
+
+// The editor's pitch roll: 640 x 594, centre 6000 cents, 150 frames a second.
+class PitchRollTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.currentSampleRate.store(44100.0);
+        processor.hopSize.store(294);
+        roll.setSize(640, 594);
+        setKeyAndScale(processor, 0, 1);   // C major
+    }
+
+    void setFrame(std::int64_t frame, float sung, float tuned)
+    {
+        processor.pitchFrames[(size_t) (frame % PexaProcessor::pitchFrameRingSize)].store({ sung, tuned, tuned });
+    }
+
+    // Where the roll puts a frame and a pitch.
+    float frameX(std::int64_t frame) const { return nowX - (float) (roll.readPosition - (double) frame) * pxPerFrame; }
+    float pitchY(double cents) const { return (float) (26.0 + 284.0 - (cents - roll.viewCentre) / 2000.0 * 568.0); }
+
+    // The brightest channel in a small box around a point: a 1-px trace may fall between pixels.
+    static int brightnessNear(const juce::Image& image, juce::Point<float> point, int radius = 1)
+    {
+        const auto p = point.toInt();
+        return brightestChannel(image, { p.x - radius, p.y - radius, 2 * radius + 1, 2 * radius + 1 });
+    }
+
+    PexaProcessor processor;
+    PitchRoll roll { processor };
+    const float nowX = 54.0f + 0.84f * 586.0f;
+    const float pxPerFrame = (nowX - 54.0f) / 495.0f;
+};
+
+TEST_F(PitchRollTest, LanesOfAllowedNotesAreLit)
+{
+    const auto image = paintOver(roll, juce::Colours::red);
+    const int x = 300;
+    const auto laneCentre = [&](int note) { return image.getPixelAt(x, juce::roundToInt(pitchY(note * 100.0))); };
+
+    // Background where nothing else is drawn, and a lane's faint white veil over it.
+    EXPECT_EQ(laneCentre(61), palette::deep) << laneCentre(61).toDisplayString(true);
+    EXPECT_GT(laneCentre(62).getRed(), palette::deep.getRed() + 2);
+    EXPECT_EQ(laneCentre(62), laneCentre(64));
+    EXPECT_EQ(laneCentre(63), palette::deep);
+
+    // With MIDI notes held the held notes' lanes are lit instead.
+    processor.midiNoteMask.store(1 << 1);
+    const auto held = paintOver(roll, juce::Colours::red);
+    EXPECT_GT(held.getPixelAt(x, juce::roundToInt(pitchY(6100))).getRed(), palette::deep.getRed() + 2);
+    EXPECT_EQ(held.getPixelAt(x, juce::roundToInt(pitchY(6200))), palette::deep);
+}
+
+TEST_F(PitchRollTest, TracesRunWhereTheFramesPutThemAndBreakOnSilence)
+{
+    for (std::int64_t f = 100; f <= 400; ++f)
+        setFrame(f, f >= 300 && f < 320 ? 0.0f : 6400.0f, 6500.0f);
+    roll.readPosition = 400.0;
+    const auto image = paintOver(roll, palette::deep);
+
+    const float x = frameX(250);
+    EXPECT_GE(brightnessNear(image, { x, pitchY(6400) }), 0x38);   // sung: faint grey
+    EXPECT_GE(brightnessNear(image, { x, pitchY(6500) }), 0x70);   // tuned: light grey
+    EXPECT_LE(brightnessNear(image, { x, pitchY(6450) }), 0x20);
+
+    // The unvoiced run leaves a gap in both traces.
+    const float gap = frameX(310);
+    EXPECT_LE(brightnessNear(image, { gap, pitchY(6400) }), 0x20);
+    EXPECT_LE(brightnessNear(image, { gap, pitchY(6500) }), 0x20);
+
+    // The newest frame's dots sit on the now line.
+    EXPECT_GE(brightnessNear(image, { nowX, pitchY(6500) }, 0), 0xb0);
+    // Right of the now line nothing but the shade of the future.
+    EXPECT_LE(brightnessNear(image, { nowX + 20.0f, pitchY(6500) }, 2), 0x20);
+}
+
+TEST_F(PitchRollTest, AJumpOfSixHundredCentsBreaksOnlyTheTraceThatJumped)
+{
+    const struct { float jump; bool sungJoined; } cases[] = { { 600.0f, false }, { 599.9f, true } };
+    for (const auto& c : cases)
+    {
+        for (std::int64_t f = 200; f <= 400; ++f)
+            setFrame(f, f < 300 ? 6200.0f : 6200.0f + c.jump, f < 300 ? 5600.0f : 5600.0f + c.jump - 0.2f);
+        roll.readPosition = 400.0;
+        const auto image = paintOver(roll, palette::deep);
+
+        // Midway up the step between frames 299 and 300, where only a joining line can be.
+        const float x = (frameX(299) + frameX(300)) / 2.0f;
+        const bool sungJoined = brightnessNear(image, { x, pitchY(6200.0 + c.jump / 2.0) }) >= 0x28;
+        const bool tunedJoined = brightnessNear(image, { x, pitchY(5600.0 + c.jump / 2.0) }) >= 0x28;
+        EXPECT_EQ(sungJoined, c.sungJoined) << "jump " << c.jump;
+        EXPECT_TRUE(tunedJoined) << "the tuned step is 0.2 cents smaller: jump " << c.jump;
+    }
+}
+
+TEST_F(PitchRollTest, NothingIsTracedBeforeTheFirstTick)
+{
+    for (std::int64_t f = 0; f < 512; ++f)
+        setFrame(f, 6000.0f, 6000.0f);
+    ASSERT_EQ(roll.readPosition, -1.0);
+    const auto image = paintOver(roll, palette::deep);
+    const int y = juce::roundToInt(pitchY(6000));
+    EXPECT_LE(brightestChannel(image, { 180, y - 2, 300, 5 }), 0x20);
+    // The ring entry at index 1 is voiced, so the dots show on the now line.
+    EXPECT_GE(brightnessNear(image, { nowX, pitchY(6000) }, 0), 0xb0);
+}
+
+TEST_F(PitchRollTest, LabelsAreBrightForAllowedNotesAndTheTarget)
+{
+    const auto labelBrightness = [this](const juce::Image& image, int note)
+    { return brightestChannel(image, { 8, juce::roundToInt(pitchY(note * 100.0)) - 8, 38, 16 }); };
+
+    roll.targetNote = 60;
+    roll.presence = 0.5f;
+    auto image = paintOver(roll, palette::deep);
+    const int allowed = labelBrightness(image, 60);
+    EXPECT_GE(allowed, 0x50);                                // C4 in C major
+    EXPECT_LE(allowed, 0x68);
+    EXPECT_LT(labelBrightness(image, 61), allowed - 0x15);   // C#4: half as bright
+    EXPECT_NEAR(labelBrightness(image, 69), allowed, 6);         // A4
+
+    roll.presence = 0.6f;   // a voice: the target's label stands out
+    image = paintOver(roll, palette::deep);
+    EXPECT_GE(labelBrightness(image, 60), 0xb0);
+    EXPECT_NEAR(labelBrightness(image, 62), allowed, 6);
+}
+
+TEST_F(PitchRollTest, TimeRulerMarksSecondsBeforeNow)
+{
+    const auto image = paintOver(roll, juce::Colours::red);
+    const float expected[] = { 397.1f, 247.9f, 98.7f };
+    for (float x : expected)
+    {
+        EXPECT_GE(brightestChannel(image, { (int) x - 1, 21, 3, 3 }), 0x28) << x;    // the tick
+        EXPECT_GE(brightestChannel(image, { (int) x - 20, 3, 40, 14 }), 0x30) << x;  // the "−k s" text
+    }
+    // The now marker, and the ruler's line under it.
+    EXPECT_TRUE(isNear(image.getPixelAt(juce::roundToInt(nowX), 20), palette::textFaint, 0x10));
+    EXPECT_EQ(image.getPixelAt(320, 25), juce::Colour(0xff222222));
+}
+
+TEST_F(PitchRollTest, ANarrowRollShowsOnlyLabelsRulerAndMarker)
+{
+    roll.setSize(40, 200);
+    for (std::int64_t f = 0; f < 512; ++f)
+        setFrame(f, 6000.0f, 6000.0f);
+    roll.readPosition = 300.0;
+    const auto image = paintOver(roll, juce::Colours::red);
+    // Every pixel is painted: the label column and the ruler fill the whole width.
+    for (const auto point : { juce::Point<int> { 2, 2 }, { 39, 12 }, { 2, 100 }, { 39, 199 } })
+        EXPECT_EQ(image.getPixelAt(point.x, point.y).getAlpha(), 0xff) << point.toString();
+    EXPECT_NE(image.getPixelAt(39, 100), juce::Colours::red);
+    EXPECT_GE(brightestChannel(image, { 8, 26, 32, 174 }), 0x50);   // the labels
+}
+} // namespace

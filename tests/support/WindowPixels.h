@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Test helpers for real windows on the X display (scripts/test.sh runs every test under Xvfb with
+// a window manager). Message thread only.
+namespace windowtest
+{
+// True when an X display can be opened (DISPLAY set and reachable).
+bool displayAvailable();
+
+// Runs JUCE's message loop for about this long: repaints, timers and window events happen.
+void pumpMessages(int milliseconds);
+
+// Shows a component as a top-level window of its own size, with a title bar, until destroyed.
+// The component is not owned and must outlive the window.
+class ShownWindow
+{
+public:
+    explicit ShownWindow(juce::Component& content, const juce::String& title = "Pexa test window");
+    ~ShownWindow();
+
+    // True once the window manager has mapped the window and it has been painted.
+    bool isShown() const { return shown; }
+    // The X window id of the component's own window.
+    unsigned long windowId() const;
+    // The window's pixels as the X server shows them (the component's size), read back with XGetImage.
+    juce::Image grab() const;
+    // Moves the pointer to a point of the component and clicks the left button there (xdotool),
+    // then lets the events arrive.
+    void click(juce::Point<int> position) const;
+    // Presses the left button at one point, moves the pointer to the other in steps and releases.
+    void drag(juce::Point<int> from, juce::Point<int> to, int steps = 8) const;
+    // Two left clicks 80 ms apart at a point: a double-click.
+    void doubleClick(juce::Point<int> position) const;
+
+private:
+    // Runs xdotool with the arguments, then lets the events arrive.
+    void runXdotool(const juce::StringArray& arguments) const;
+    juce::StringArray pointerAt(juce::Point<int> position) const;
+
+    juce::Component& content;
+    bool shown = false;
+};
+} // namespace windowtest
