@@ -1,4 +1,5 @@
 #include "NoteNaming.h"
+#include "PexaEditor.h"
 #include "PitchRoll.h"
 #include "SungMelody.h"
 #include "TuneRing.h"
@@ -31,7 +32,8 @@ juce::Image softwareImage(int width, int height)
     return juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
 }
 
-// The pitch roll at the editor's size, 497 frames of a sung melody behind the now line.
+// The pitch roll at the editor's size, 497 frames of a sung melody behind the now line; with
+// argument 0 before the first tick (no trace), which shows what the two traces cost.
 void paintPitchRoll(benchmark::State& state)
 {
     juceOnThisThread();
@@ -41,7 +43,7 @@ void paintPitchRoll(benchmark::State& state)
 
     PitchRoll roll(processor);
     roll.setSize(640, 594);
-    roll.readPosition = view.readPosition;
+    roll.readPosition = state.range(0) != 0 ? view.readPosition : -1.0;
     roll.viewCentre = view.viewCentre;
     roll.targetNote = view.targetNote;
     roll.presence = 1.0f;
@@ -53,7 +55,7 @@ void paintPitchRoll(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(paintPitchRoll)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintPitchRoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The speed ring at the editor's size, following a voice.
 void paintTuneRing(benchmark::State& state)
@@ -79,6 +81,54 @@ void paintTuneRing(benchmark::State& state)
     }
 }
 BENCHMARK(paintTuneRing)->Unit(benchmark::kMillisecond);
+
+// The whole editor after a sung melody, refreshed a few times so that its view follows the voice.
+struct SungEditor
+{
+    SungEditor()
+    {
+        sungmelody::sing(processor);
+        for (int i = 0; i < 30; ++i)
+            refresh();
+    }
+
+    void refresh()
+    {
+        now += 1.0 / 60.0;
+        editor.refreshAt(now);
+    }
+
+    PexaProcessor processor;
+    PexaEditor editor { processor };
+    double now = 1000.0;
+};
+
+// One refresh of the editor's timer with the whole frame ring (512 frames) written.
+void editorTimerTick(benchmark::State& state)
+{
+    juceOnThisThread();
+    SungEditor sung;
+    for (auto _ : state)
+    {
+        sung.refresh();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(editorTimerTick)->Unit(benchmark::kMicrosecond);
+
+// A full paint of the editor and every child, the pitch roll tracing the melody.
+void paintEditor(benchmark::State& state)
+{
+    juceOnThisThread();
+    SungEditor sung;
+    auto image = softwareImage(PexaEditor::editorWidth, PexaEditor::editorHeight);
+    for (auto _ : state)
+    {
+        paintOnce(sung.editor, image);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(paintEditor)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

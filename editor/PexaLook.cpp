@@ -1,5 +1,7 @@
 #include "PexaLook.h"
 
+#include "MenuArrowText.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
@@ -179,7 +181,7 @@ void PexaLook::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool 
     else
         g.setColour(brightText);
 
-    g.drawText(button.getButtonText(), button.getLocalBounds().toFloat(), juce::Justification::centred, true);
+    drawTextWithMenuArrow(g, button.getButtonText(), button.getLocalBounds().toFloat(), juce::Justification::centred);
 }
 
 void PexaLook::drawPopupMenuBackground(juce::Graphics& g, int width, int height)

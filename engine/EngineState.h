@@ -23,9 +23,11 @@ struct FrameState
     std::vector<float> monoRing;                    // empty means not prepared
     std::int64_t sampleCounter = 0;                 // the newest sample sits at sampleCounter - 1
     int decimation = 4;
+    int decimationCountdown = 4;                    // samples until sampleCounter is a multiple of decimation
     double lowpassZ1[2] = {}, lowpassZ2[2] = {};
     double lowpassB0[2] = {}, lowpassB1[2] = {}, lowpassB2[2] = {}, lowpassA1[2] = {}, lowpassA2[2] = {};
     std::vector<double> decimatedRing;
+    std::vector<double> decimatedHistory;           // the decimated ring newest first, twice over
     std::int64_t decimatedCounter = 0;              // the newest sits at decimatedCounter - 1
     int maxLag = 0, minLag = 0, windowLength = 0;   // decimated samples
     std::vector<double> difference;                 // d[1..maxLag] of the newest window
@@ -42,6 +44,7 @@ struct DetectorState
     double detectedPitch = 0.0;                     // MIDI cents
     double octaveHoldTime = 0.0;                    // samples a one-octave jump has been held back
     std::vector<double> cmndf, refineScratch, onsetScratch;
+    std::vector<double> refineSignal;               // the refinement's samples, newest first
     double runningPeak = 0.0;                       // running peak of the window RMS
 };
 
@@ -104,4 +107,5 @@ struct FormantState
     std::vector<double> designSignal;               // 1024 real values
     std::vector<double> designRe, designIm;         // 513 spectrum bins
     std::vector<double> shiftedEnvelope, levelScratch;
+    std::vector<double> warpedEnvelope;             // the envelope read at the formant-shifted indices
 };

@@ -1,4 +1,5 @@
 #include "PitchEngine.h"
+#include "VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,22 +268,20 @@ bool PitchEngine::refinePeriod(double estimate, double& period)
     if (frame.sampleCounter < (std::int64_t) n + hi + 4)
         return false;
 
+    // The newest n + hi samples, newest first and widened to double: every lag's sum then runs
+    // over contiguous memory, all lags in one pass, each sum still taken in the order of j.
     const auto& m = frame.monoRing;
     const std::int64_t s = frame.sampleCounter - 1;
-    auto at = [&m](std::int64_t index) { return (double) m[(size_t) (index & FrameState::ringMask)]; };
+    auto& x = detector.refineSignal;
+    const int span = n + hi;
+    x.resize((size_t) span + 3);   // the kernel reads whole vectors past the last lag
+    for (int j = 0; j < span; ++j)
+        x[(size_t) j] = m[(size_t) ((s - j) & FrameState::ringMask)];
+    std::fill(x.begin() + span, x.end(), 0.0);
 
     auto& e = detector.refineScratch;
     e.resize((size_t) (hi - lo + 1));
-    for (int lag = lo; lag <= hi; ++lag)
-    {
-        double sum = 0.0;
-        for (int j = 0; j < n; ++j)
-        {
-            const double diff = at(s - j) - at(s - j - lag);
-            sum += diff * diff;
-        }
-        e[(size_t) (lag - lo)] = sum;
-    }
+    vectorkernels::squaredDifferenceSums(x.data(), n, lo, hi - lo + 1, e.data());
 
     if (hi - lo + 1 <= 2)
         return false;

@@ -1,4 +1,5 @@
 #include "PitchEngine.h"
+#include "VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,8 @@ void PitchEngine::prepare(double sampleRate, int numChannels)
     frame.difference.reserve(lagRoom);
     detector.cmndf.reserve(lagRoom);
     detector.refineScratch.reserve((size_t) (4 * frame.decimation + 16));
+    // The refinement's window (at most 8192) and its longest lag.
+    detector.refineSignal.reserve(8192 + lagRoom * (size_t) frame.decimation + (size_t) (4 * frame.decimation + 32));
     detector.onsetScratch.assign(lagRoom, 1.0);
 
     prepareFormantFilter();
@@ -72,12 +75,14 @@ void PitchEngine::reset()
         std::fill(ring.begin(), ring.end(), 0.0f);
     std::fill(frame.monoRing.begin(), frame.monoRing.end(), 0.0f);
     frame.sampleCounter = 0;
+    frame.decimationCountdown = frame.decimation;
     for (int s = 0; s < 2; ++s)
         frame.lowpassZ1[s] = frame.lowpassZ2[s] = 0.0;
 
     deriveLags(frame.maxLag, frame.minLag, frame.windowLength);
 
     frame.decimatedRing.assign(FrameState::decimatedSize, 0.0);
+    frame.decimatedHistory.assign(2 * FrameState::decimatedSize, 0.0);
     frame.decimatedCounter = 0;
     frame.difference.assign((size_t) frame.maxLag + 2, 0.0);
     frame.windowEnergy = 0.0;
@@ -155,25 +160,23 @@ void PitchEngine::pushDecimatedSample(double y)
 {
     auto& x = frame.decimatedRing;
     const std::int64_t t = frame.decimatedCounter;
-    x[(size_t) (t & FrameState::decimatedMask)] = y;
+    const auto slot = (size_t) (t & FrameState::decimatedMask);
+    x[slot] = y;
+    // The history holds the ring newest first, twice over, so x[t - k] sits at newest + k.
+    double* newestFirst = frame.decimatedHistory.data() + (FrameState::decimatedMask - slot);
+    newestFirst[0] = newestFirst[FrameState::decimatedSize] = y;
     frame.decimatedCounter += 1;
 
     const int window = frame.windowLength;
     const int maxLag = frame.maxLag;
-    auto at = [&x](std::int64_t index) { return x[(size_t) (index & FrameState::decimatedMask)]; };
 
     if (t >= (std::int64_t) window + maxLag)
     {
-        // Slide the window by one sample: add the newest pair, drop the oldest.
-        const double newest = at(t);
-        const double oldest = at(t - window);
-        double* d = frame.difference.data();
-        for (int k = 1; k <= maxLag; ++k)
-        {
-            const double a = newest - at(t - k);
-            const double b = oldest - at(t - window - k);
-            d[k] += a * a - b * b;
-        }
+        // Slide the window by one sample: add the newest pair, drop the oldest, for every lag.
+        const double newest = newestFirst[0];
+        const double oldest = newestFirst[window];
+        vectorkernels::slideSquaredDifferences(frame.difference.data() + 1, newest, newestFirst + 1, oldest,
+                                               newestFirst + window + 1, maxLag);
         frame.windowEnergy += newest * newest - oldest * oldest;
 
         // Bound the rounding drift of the running sums.
@@ -238,8 +241,12 @@ void PitchEngine::process(float* const* channels, int numChannels, int numSample
             frame.lowpassZ2[s] = frame.lowpassB2[s] * x - frame.lowpassA2[s] * y;
         }
 
-        if (frame.sampleCounter % frame.decimation == 0)
+        // Every decimation-th sample, counted down rather than found by a remainder.
+        if (--frame.decimationCountdown == 0)
+        {
+            frame.decimationCountdown = frame.decimation;
             pushDecimatedSample(y);
+        }
 
         if (++frame.hopCounter == frame.hopSize)
             runHop();

@@ -9,6 +9,7 @@ packages=(
     juce-modules-source juce-modules-source-data juce-tools
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libjack-jackd2-dev
     xvfb twm xdotool imagemagick x11-utils libx11-dev
+    jackd2
 )
 
 missing=()

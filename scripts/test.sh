@@ -3,13 +3,14 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build and the ThreadSanitizer build (the two
 # sanitizers cannot share a build). JUCE is compiled inside each build, so the sanitizers see it
 # too. The tests load the plug-in from the build tree; nothing is installed. Everything runs on
-# one virtual X display with a window manager, where tests may show real windows.
+# one virtual X display with a window manager, where tests may show real windows, beside a private
+# JACK server with its dummy backend, where the standalone program and its tests play audio.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 if [ "${1:-}" != "--on-display" ]; then
     "$repo_root/scripts/install-deps.sh"
-    exec "$repo_root/scripts/with-display.sh" "${BASH_SOURCE[0]}" --on-display
+    exec "$repo_root/scripts/with-display.sh" "$repo_root/scripts/with-jack-server.sh" "${BASH_SOURCE[0]}" --on-display
 fi
 
 run_tests() {

@@ -46,6 +46,35 @@ bool isNear(juce::Colour pixel, juce::Colour expected, int tolerance)
         && std::abs(pixel.getBlue() - expected.getBlue()) <= tolerance;
 }
 
+int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    const auto clipped = area.getIntersection(image.getBounds());
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            count += isNear(image.getPixelAt(x, y), colour, tolerance) ? 1 : 0;
+    return count;
+}
+
+juce::Colour brightestColour(const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour brightest = juce::Colours::black;
+    int largestSum = -1;
+    const auto clipped = area.getIntersection(image.getBounds());
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            const int sum = c.getRed() + c.getGreen() + c.getBlue();
+            if (sum > largestSum)
+            {
+                largestSum = sum;
+                brightest = c;
+            }
+        }
+    return brightest;
+}
+
 juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
                             juce::Point<float> downPosition, int clicks)
 {
@@ -86,5 +115,12 @@ void doubleClick(juce::Component& component, juce::Point<float> position)
     const auto up = mouseEvent(component, position, juce::ModifierKeys(), position, 2);
     component.mouseUp(up);
     component.mouseDoubleClick(up);
+}
+
+void wheel(juce::Component& component, juce::Point<float> position, float deltaY)
+{
+    juce::MouseWheelDetails details {};
+    details.deltaY = deltaY;
+    component.mouseWheelMove(mouseEvent(component, position, juce::ModifierKeys(), position, 0), details);
 }
 } // namespace componenttest

@@ -14,6 +14,11 @@ int brightestChannel(const juce::Image& image, juce::Rectangle<int> area);
 int brightestRed(const juce::Image& image, juce::Rectangle<int> area);
 // True when every channel of the pixel lies within the tolerance of the colour's.
 bool isNear(juce::Colour pixel, juce::Colour expected, int tolerance = 2);
+// How many pixels of an area are near the colour.
+int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 2);
+// The brightest pixel of an area (by the sum of its channels): the colour that text drawn there
+// reaches where it covers whole pixels.
+juce::Colour brightestColour(const juce::Image& image, juce::Rectangle<int> area);
 
 // A mouse event on the component at a position in its own coordinates.
 juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,
@@ -29,4 +34,6 @@ void release(juce::Component& component, juce::Point<float> position, juce::Poin
 void click(juce::Component& component, juce::Point<float> position);
 // Two clicks, the second delivered as JUCE does: down, up, then the double-click.
 void doubleClick(juce::Component& component, juce::Point<float> position);
+// One wheel step with the given vertical delta.
+void wheel(juce::Component& component, juce::Point<float> position, float deltaY);
 } // namespace componenttest

@@ -249,15 +249,12 @@ TEST_F(TuneRingTest, DoubleClickRestoresFortyMilliseconds)
 TEST_F(TuneRingTest, WheelStepsTheValueInACompleteGesture)
 {
     setSpeed(40.0f);
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaY = 0.5f;
-    ring.mouseWheelMove(mouseEvent(ring, { 140.0f, 130.0f }, {}), wheel);
+    wheel(ring, { 140.0f, 130.0f }, 0.5f);
     EXPECT_NEAR(speed.getValue(), 0.54f, 0.005f);
     EXPECT_EQ(host.begins, 1);
     EXPECT_EQ(host.ends, 1);
 
-    wheel.deltaY = -100.0f;
-    ring.mouseWheelMove(mouseEvent(ring, { 140.0f, 130.0f }, {}), wheel);
+    wheel(ring, { 140.0f, 130.0f }, -100.0f);
     EXPECT_FLOAT_EQ(speedMs(), 0.0f);
 }
 

@@ -470,8 +470,9 @@ TEST(PitchDetector, FailedRefinementKeepsTheLastPeriodAndPitch)
 namespace
 {
 // The first lag of the full-rate search that the most recent hop ran, found by matching the
-// refinement scratch against differences computed here from the mono ring; -1 if none matches.
-int firstSearchedLag(const PitchEngine& engine)
+// refinement scratch against differences computed here from the mono ring, each within
+// tolerance x (1 + value) (0: bit for bit); -1 if none matches.
+int firstSearchedLag(const PitchEngine& engine, double tolerance = 1e-9)
 {
     const auto& e = engine.detectorState().refineScratch;
     const auto& f = engine.frameState();
@@ -496,7 +497,7 @@ int firstSearchedLag(const PitchEngine& engine)
         {
             bool matches = true;
             for (int i = 0; i < size && matches; ++i)
-                matches = std::abs(difference(lo + i, (int) length) - e[(size_t) i]) <= 1e-9 * (1.0 + e[(size_t) i]);
+                matches = std::abs(difference(lo + i, (int) length) - e[(size_t) i]) <= tolerance * (1.0 + e[(size_t) i]);
             if (matches)
                 return lo;
         }
@@ -538,6 +539,32 @@ TEST(PitchDetector, RefinementStaysInsideItsSearchAroundTheEstimate)
         });
         EXPECT_GT(checked, 100);
         EXPECT_GT(pinned, 0) << "the step never pushed the minimum out of the search";
+    }
+}
+
+TEST(PitchDetector, RefinementSumsEqualThePlainSumsBitForBit)
+{
+    // On sung vowels at three rates, every voiced hop's full-rate differences are exactly the
+    // plain per-lag sums over the mono ring, in their order.
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE("rate " + std::to_string(sampleRate));
+        PitchEngine engine;
+        prepare(engine, sampleRate, midVoice);
+        VoiceSettings sung;
+        sung.sampleRate = sampleRate;
+        sung.seconds = 0.5;
+        sung.f0 = vibrato(180.0, 5.5, 60.0);
+        sung.breathiness = 0.05;
+
+        int checked = 0;
+        runHops(engine, voice(sung), [&](size_t hop, PitchEngine& e) {
+            if (! e.isVoiced())
+                return;
+            ASSERT_GE(firstSearchedLag(e, 0.0), 2) << "hop " << hop - 1;
+            ++checked;
+        });
+        EXPECT_GT(checked, 100);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "PitchEngine.h"
+#include "VoiceSignal.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,56 @@ TEST(FrameDifference, RunningSumsTrackTheExactSumsAndAreRecomputedEvery8192)
     exact = exactDifference(f, energy);
     EXPECT_EQ(f.difference, exact);
     EXPECT_EQ(f.windowEnergy, energy);
+}
+
+TEST(FrameDifference, RunningSumsEqualTheMaskedRingUpdateBitForBit)
+{
+    // The running update done here as plainly as possible, on the decimated ring with masked
+    // indices, beside the engine's, over a sung voice that passes the recomputation at 8192.
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = 48000.0;
+    settings.seconds = 0.8;
+    settings.f0 = testsignals::vibrato(196.0, 5.5, 40.0);
+    auto signal = testsignals::voice(settings);
+
+    PitchEngine engine;
+    engine.prepare(48000, 1);
+    const auto& f = engine.frameState();
+    const std::int64_t span = (std::int64_t) f.windowLength + f.maxLag;
+    auto x = [&f](std::int64_t i) { return f.decimatedRing[(size_t) (i & FrameState::decimatedMask)]; };
+
+    std::vector<double> d((size_t) f.maxLag + 2, 0.0);
+    double energy = 0.0;
+    int compared = 0;
+    for (int i = 0; i < (int) signal.size(); ++i)
+    {
+        const std::int64_t before = f.decimatedCounter;
+        processMono(engine, signal, i, 1);
+        if (f.decimatedCounter == before)
+            continue;
+
+        const std::int64_t t = before;
+        if (t >= span)
+        {
+            for (int k = 1; k <= f.maxLag; ++k)
+            {
+                const double a = x(t) - x(t - k);
+                const double b = x(t - f.windowLength) - x(t - f.windowLength - k);
+                d[(size_t) k] += a * a - b * b;
+            }
+            energy += x(t) * x(t) - x(t - f.windowLength) * x(t - f.windowLength);
+            if ((t & FrameState::decimatedMask) == 0)
+                d = exactDifference(f, energy);
+        }
+        else if (t + 1 == span)
+        {
+            d = exactDifference(f, energy);
+        }
+        ASSERT_EQ(f.difference, d) << "decimated sample " << t;
+        ASSERT_EQ(f.windowEnergy, energy) << "decimated sample " << t;
+        ++compared;
+    }
+    EXPECT_GT(compared, 8200);
 }
 
 TEST(FrameVoiceRanges, SetVoiceRangeRecomputesFromAFullHistory)

@@ -2,9 +2,12 @@
 #include "RealFft1024.h"
 #include "VectorKernelVariants.h"
 #include "VectorKernels.h"
+#include "VoiceSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <random>
@@ -25,13 +28,16 @@ struct Variant
     decltype(&vectorkernels::baseline::expPolarArray) expPolarArray;
     decltype(&vectorkernels::baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&vectorkernels::baseline::fft512) fft512;
+    decltype(&vectorkernels::baseline::squaredDifferenceSums) squaredDifferenceSums;
+    decltype(&vectorkernels::baseline::slideSquaredDifferences) slideSquaredDifferences;
 };
 
 #define PEXA_VARIANT(space)                                                                             \
     Variant { #space, vectorkernels::space::dualDotProduct, vectorkernels::space::dotProduct,          \
               vectorkernels::space::expArray, vectorkernels::space::logArray,                          \
               vectorkernels::space::expPolarArray, vectorkernels::space::negativeLogMagnitude,         \
-              vectorkernels::space::fft512 }
+              vectorkernels::space::fft512, vectorkernels::space::squaredDifferenceSums,               \
+              vectorkernels::space::slideSquaredDifferences }
 
 // Every variant this processor can run.
 std::vector<Variant> variants()
@@ -127,6 +133,50 @@ TEST(VectorKernels, DotProductsMatchPlainSums)
         }
 }
 
+TEST(VectorKernels, SquaredDifferenceSumsEqualThePlainLoopsBitForBit)
+{
+    // A generated voice, as the period refinement sees it; lag counts around whole vectors.
+    const auto voice = testsignals::voice(testsignals::VoiceSettings {});
+    std::vector<double> x(voice.begin() + 20000, voice.begin() + 23000);
+    for (const auto& v : variants())
+        for (const auto& [n, firstLag, lagCount] : { std::array<int, 3> { 150, 94, 14 }, { 32, 2, 1 }, { 174, 160, 15 },
+                                                     { 600, 300, 24 }, { 1000, 700, 33 }, { 0, 10, 5 } })
+        {
+            std::vector<double> sums((size_t) lagCount, -1.0);
+            v.squaredDifferenceSums(x.data(), n, firstLag, lagCount, sums.data());
+            for (int i = 0; i < lagCount; ++i)
+            {
+                double plain = 0.0;
+                for (int j = 0; j < n; ++j)
+                {
+                    const double d = x[(size_t) j] - x[(size_t) (j + firstLag + i)];
+                    plain += d * d;
+                }
+                ASSERT_EQ(sums[(size_t) i], plain) << v.name << " n " << n << " lag " << firstLag + i;
+            }
+        }
+}
+
+TEST(VectorKernels, SlidingTheSquaredDifferencesEqualsThePlainLoopBitForBit)
+{
+    const auto recent = uniform(170, -1.0, 1.0, 13), older = uniform(170, -1.0, 1.0, 14);
+    for (const auto& v : variants())
+        for (int n : { 0, 1, 5, 112, 162, 170 })
+        {
+            auto d = uniform(170, 0.0, 50.0, 15);
+            auto plain = d;
+            v.slideSquaredDifferences(d.data(), 0.3, recent.data(), -0.7, older.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const double a = 0.3 - recent[(size_t) i];
+                const double b = -0.7 - older[(size_t) i];
+                plain[(size_t) i] += a * a - b * b;
+            }
+            for (size_t i = 0; i < d.size(); ++i)
+                ASSERT_EQ(d[i], plain[i]) << v.name << " n " << n << " at " << i;
+        }
+}
+
 TEST(VectorKernels, Fft512MatchesTheDirectTransform)
 {
     constexpr double pi = 3.141592653589793;
@@ -150,7 +200,7 @@ TEST(VectorKernels, Fft512MatchesTheDirectTransform)
             re[(size_t) reversed] = inRe[(size_t) n];
             im[(size_t) reversed] = inIm[(size_t) n];
         }
-        v.fft512(re.data(), im.data(), twiddleRe.data(), twiddleIm.data());
+        v.fft512(re.data(), im.data(), twiddleRe.data(), twiddleIm.data(), 1);
         for (int k = 0; k < 512; ++k)
         {
             Complex exact = 0.0;
@@ -177,6 +227,18 @@ TEST(RealFft, AgreesWithTheComplexTransform)
     real.forward(x.data(), re.data(), im.data());
     for (int k = 0; k <= 512; ++k)
         ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - buffer[(size_t) k]), 1e-12) << k;
+
+    // Forward from a short signal: the samples past length are zero, whatever x holds there.
+    for (int length : { 1, 2, 25, 27, 33, 64, 65, 129, 200, 257, 513 })
+    {
+        std::vector<Complex> shortBuffer(1024, 0.0);
+        std::copy(x.begin(), x.begin() + length, shortBuffer.begin());
+        fft1024::transform(shortBuffer.data(), twiddles.data(), bitReverse.data(), false);
+        real.forward(x.data(), re.data(), im.data(), length);
+        for (int k = 0; k <= 512; ++k)
+            ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - shortBuffer[(size_t) k]), 1e-12)
+                << "length " << length << " bin " << k;
+    }
 
     // Inverse: a Hermitian spectrum given by its half.
     const auto halfRe = uniform(513, -1.0, 1.0, 11);

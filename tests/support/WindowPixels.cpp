@@ -120,9 +120,41 @@ juce::Image ShownWindow::grab() const
 
 void ShownWindow::click(juce::Point<int> position) const
 {
+    auto arguments = pointerAt(position);
+    arguments.addArray({ "click", "1" });
+    runXdotool(arguments);
+}
+
+void ShownWindow::drag(juce::Point<int> from, juce::Point<int> to, int steps) const
+{
+    auto arguments = pointerAt(from);
+    arguments.addArray({ "mousedown", "1" });
+    for (int step = 1; step <= steps; ++step)
+    {
+        arguments.addArray({ "sleep", "0.02" });
+        arguments.addArray(pointerAt(from + (to - from) * step / steps));
+    }
+    arguments.addArray({ "mouseup", "1" });
+    runXdotool(arguments);
+}
+
+void ShownWindow::doubleClick(juce::Point<int> position) const
+{
+    auto arguments = pointerAt(position);
+    arguments.addArray({ "click", "--repeat", "2", "--delay", "80", "1" });
+    runXdotool(arguments);
+}
+
+juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
+{
+    return { "mousemove", "--window", juce::String(windowId()), juce::String(position.x), juce::String(position.y) };
+}
+
+void ShownWindow::runXdotool(const juce::StringArray& arguments) const
+{
+    juce::StringArray command { "xdotool" };
+    command.addArray(arguments);
     juce::ChildProcess xdotool;
-    const juce::StringArray command { "xdotool", "mousemove", "--window", juce::String(windowId()),
-                                      juce::String(position.x), juce::String(position.y), "click", "1" };
     if (xdotool.start(command))
         xdotool.waitForProcessToFinish(5000);
     pumpMessages(200);

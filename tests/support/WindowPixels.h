@@ -29,8 +29,16 @@ public:
     // Moves the pointer to a point of the component and clicks the left button there (xdotool),
     // then lets the events arrive.
     void click(juce::Point<int> position) const;
+    // Presses the left button at one point, moves the pointer to the other in steps and releases.
+    void drag(juce::Point<int> from, juce::Point<int> to, int steps = 8) const;
+    // Two left clicks 80 ms apart at a point: a double-click.
+    void doubleClick(juce::Point<int> position) const;
 
 private:
+    // Runs xdotool with the arguments, then lets the events arrive.
+    void runXdotool(const juce::StringArray& arguments) const;
+    juce::StringArray pointerAt(juce::Point<int> position) const;
+
     juce::Component& content;
     bool shown = false;
 };

@@ -1,0 +1,95 @@
+#include "StandaloneFiles.h"
+
+#include "AtomicFileWrite.h"
+
+namespace
+{
+const juce::String deviceSetupTag { "DEVICESETUP" };
+
+bool replaceWithText(const juce::File& target, const juce::String& text)
+{
+    return replaceFileAtomically(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+} // namespace
+
+StandaloneFiles::StandaloneFiles(juce::File folder) : dataFolder(std::move(folder)) {}
+
+juce::File StandaloneFiles::stateFile() const { return dataFolder.getChildFile("state.bin"); }
+juce::File StandaloneFiles::deviceFile() const { return dataFolder.getChildFile("devices.xml"); }
+juce::File StandaloneFiles::guardedInputsFile() const { return dataFolder.getChildFile("midi-guarded.txt"); }
+
+bool StandaloneFiles::readState(juce::MemoryBlock& destination) const
+{
+    const auto file = stateFile();
+    juce::FileInputStream in(file);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    juce::MemoryBlock bytes;
+    const auto read = in.readIntoMemoryBlock(bytes);
+    if (size <= 0 || read != (size_t) size)
+        return false;
+
+    destination = std::move(bytes);
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> StandaloneFiles::readDeviceState() const
+{
+    const auto file = deviceFile();
+    if (! file.existsAsFile())
+        return nullptr;
+
+    // Only the device manager's own element is a saved set-up; anything else would never be
+    // replaced, as the device manager makes nothing explicit from it.
+    auto element = juce::parseXML(file);
+    if (element == nullptr || element->getTagName() != deviceSetupTag)
+        return nullptr;
+    return element;
+}
+
+juce::StringArray StandaloneFiles::readGuardedInputs() const
+{
+    // loadFileAsString gives an empty text for a missing or unreadable file.
+    return guardedInputsFromText(guardedInputsFile().loadFileAsString());
+}
+
+void StandaloneFiles::createFolder() const
+{
+    dataFolder.createDirectory();
+}
+
+void StandaloneFiles::writeState(const juce::MemoryBlock& state) const
+{
+    if (state.isEmpty())
+        stateFile().deleteFile();
+    else
+        replaceFileAtomically(stateFile(), state.getData(), state.getSize());
+}
+
+void StandaloneFiles::writeDeviceState(const juce::XmlElement* deviceState) const
+{
+    if (deviceState != nullptr)
+        replaceWithText(deviceFile(), deviceState->toString());
+}
+
+void StandaloneFiles::writeGuardedInputs(const juce::StringArray& identifiers) const
+{
+    replaceWithText(guardedInputsFile(), guardedInputsText(identifiers));
+}
+
+juce::String StandaloneFiles::guardedInputsText(const juce::StringArray& identifiers)
+{
+    return identifiers.joinIntoString("\n").replace("\n", "\r\n");
+}
+
+juce::StringArray StandaloneFiles::guardedInputsFromText(const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines(text);
+    for (int i = lines.size(); --i >= 0;)
+        if (lines[i].trim().isEmpty())
+            lines.remove(i);
+    return lines;
+}

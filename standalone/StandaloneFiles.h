@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// The program's three files in its data folder: the processor state ("state.bin"), the device
+// manager's set-up ("devices.xml") and the MIDI inputs the loop guard disabled
+// ("midi-guarded.txt"). The files are outside data: the readers accept anything, a missing or
+// broken file reading as nothing saved. Every write goes through a temporary file that replaces
+// the target, so an interrupted save leaves the previous file whole. Message thread only.
+class StandaloneFiles
+{
+public:
+    explicit StandaloneFiles(juce::File folder);
+
+    const juce::File& folder() const { return dataFolder; }
+    juce::File stateFile() const;
+    juce::File deviceFile() const;
+    juce::File guardedInputsFile() const;
+
+    // The state file's bytes, only when the whole file could be read; false otherwise.
+    bool readState(juce::MemoryBlock& destination) const;
+    // The saved set-up's top element; none when the file is missing, does not parse, or holds
+    // something other than the device manager's set-up.
+    std::unique_ptr<juce::XmlElement> readDeviceState() const;
+    // The identifiers, one a line (CR LF, LF or CR), empty and blank lines left out.
+    juce::StringArray readGuardedInputs() const;
+
+    // Creates the folder and its parents; the result is not needed by anyone.
+    void createFolder() const;
+    // An empty state deletes the file instead of writing an empty one.
+    void writeState(const juce::MemoryBlock& state) const;
+    // Without a set-up (none was ever made explicit) the existing file stays as it is.
+    void writeDeviceState(const juce::XmlElement* deviceState) const;
+    // The identifiers joined by CR LF, UTF-8 without a byte-order mark, no line end at the end.
+    void writeGuardedInputs(const juce::StringArray& identifiers) const;
+
+    static juce::String guardedInputsText(const juce::StringArray& identifiers);
+    static juce::StringArray guardedInputsFromText(const juce::String& text);
+
+private:
+    juce::File dataFolder;
+};

@@ -1,0 +1,49 @@
+// A first start caps the buffer at 128 samples and makes that the chosen set-up; a smaller
+// buffer is kept as it is.
+#include "FirstRunDefaults.h"
+
+#include "FakeAudioDevices.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioDeviceManager> managerWithFakeDevices()
+{
+    auto manager = std::make_unique<juce::AudioDeviceManager>();
+    manager->addAudioDeviceType(std::make_unique<testsupport::FakeAudioDeviceType>(
+        juce::StringArray { "Out A", "Out B" }, juce::StringArray { "In A", "In B" }));
+    return manager;
+}
+
+TEST(FirstRunDefaults, ABufferAbove128SamplesComesDownTo128AndIsSaved)
+{
+    const auto manager = managerWithFakeDevices();
+    manager->initialise(2, 2, nullptr, true);
+    ASSERT_NE(manager->getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ(manager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 512);
+    ASSERT_EQ(manager->createStateXml(), nullptr) << "nothing chosen yet";
+
+    applyFirstRunDefaults(*manager);
+    EXPECT_EQ(manager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 128);
+    const auto saved = manager->createStateXml();
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getIntAttribute("audioDeviceBufferSize"), 128);
+    EXPECT_EQ(saved->getStringAttribute("audioOutputDeviceName"), "Out A");
+}
+
+TEST(FirstRunDefaults, ASmallerBufferStays)
+{
+    const auto manager = managerWithFakeDevices();
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.outputDeviceName = "Out B";
+    setup.inputDeviceName = "In B";
+    setup.bufferSize = 64;
+    manager->initialise(2, 2, nullptr, true, {}, &setup);
+    ASSERT_EQ(manager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 64);
+
+    applyFirstRunDefaults(*manager);
+    EXPECT_EQ(manager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 64);
+    EXPECT_EQ(manager->getAudioDeviceSetup().outputDeviceName, "Out B");
+}
+} // namespace

@@ -1,0 +1,211 @@
+// The program's three files: their formats, what a missing or broken file reads as, and that a
+// write that fails leaves the previous file whole.
+#include "StandaloneFiles.h"
+
+#include "PexaProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+class StandaloneFilesTest : public testing::Test
+{
+protected:
+    // A fresh folder two levels below a temporary one, not yet created: the writers must make it.
+    StandaloneFilesTest()
+        : root(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("pexa-files-" + juce::Uuid().toString())),
+          files(root.getChildFile("Application Support/Quorvel Pexa"))
+    {
+    }
+    ~StandaloneFilesTest() override { root.deleteRecursively(); }
+
+    // Bytes as a hand or a broken disk left them (an empty file included).
+    void writeRaw(const juce::File& file, const juce::MemoryBlock& bytes)
+    {
+        files.createFolder();
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(out.openedOk());
+        out.setPosition(0);
+        out.truncate();
+        out.write(bytes.getData(), bytes.getSize());
+    }
+    static juce::MemoryBlock bytesOf(const char* text) { return { text, std::strlen(text) }; }
+    static juce::MemoryBlock processorState()
+    {
+        PexaProcessor processor;
+        processor.setParameterWithGesture("speed", 123.0f);
+        juce::MemoryBlock state;
+        processor.getStateInformation(state);
+        return state;
+    }
+    static juce::MemoryBlock halfOf(const juce::MemoryBlock& block) { return { block.getData(), block.getSize() / 2 }; }
+
+    juce::File root;
+    StandaloneFiles files;
+};
+
+TEST_F(StandaloneFilesTest, SavedFilesReadBackAsTheyWereWritten)
+{
+    files.createFolder();
+    const auto state = processorState();
+    files.writeState(state);
+    juce::XmlElement devices("DEVICESETUP");
+    devices.setAttribute("deviceType", "JACK");
+    files.writeDeviceState(&devices);
+    files.writeGuardedInputs({ "20:0", "28:1" });
+
+    juce::MemoryBlock read;
+    ASSERT_TRUE(files.readState(read));
+    EXPECT_EQ(read, state);
+    const auto readDevices = files.readDeviceState();
+    ASSERT_NE(readDevices, nullptr);
+    EXPECT_TRUE(readDevices->isEquivalentTo(&devices, false));
+    EXPECT_EQ(files.readGuardedInputs(), juce::StringArray({ "20:0", "28:1" }));
+
+    // The device file is the framework's default XML text: a declaration, CR LF line ends.
+    const auto deviceText = files.deviceFile().loadFileAsString();
+    EXPECT_TRUE(deviceText.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << deviceText;
+    EXPECT_FALSE(files.folder().findChildFiles(juce::File::findFiles, false, "*temp*").size() > 0)
+        << "no temporary file is left beside the targets";
+}
+
+TEST_F(StandaloneFilesTest, GuardedInputsDropBlankLinesAndAreWrittenWithCrLf)
+{
+    struct Case
+    {
+        const char* text;
+        juce::StringArray expected;
+    };
+    const Case cases[] = {
+        { "id1\r\n\r\n   \r\nid2", { "id1", "id2" } },
+        { "id1\n\n \t \nid2\n", { "id1", "id2" } },
+        { "id1\rid2\r\r", { "id1", "id2" } },
+        { "id1\r\n\nid2\r", { "id1", "id2" } },
+        { "", {} },
+        { "\r\n \r\n", {} },
+        { " id with spaces ", { " id with spaces " } },
+    };
+    for (const auto& c : cases)
+    {
+        writeRaw(files.guardedInputsFile(), bytesOf(c.text));
+        EXPECT_EQ(files.readGuardedInputs(), c.expected) << juce::String(c.text).replace("\r", "\\r").replace("\n", "\\n");
+    }
+
+    files.writeGuardedInputs({ "id1", "id2" });
+    EXPECT_EQ(files.guardedInputsFile().loadFileAsString(), "id1\r\nid2");
+    files.writeGuardedInputs({});
+    EXPECT_TRUE(files.guardedInputsFile().existsAsFile());
+    EXPECT_EQ(files.guardedInputsFile().getSize(), 0);
+}
+
+TEST_F(StandaloneFilesTest, MissingOrBrokenFilesReadAsNothingSaved)
+{
+    EXPECT_EQ(files.readDeviceState(), nullptr) << "missing";
+    EXPECT_TRUE(files.readGuardedInputs().isEmpty()) << "missing";
+    juce::MemoryBlock state;
+    EXPECT_FALSE(files.readState(state)) << "missing";
+
+    const char* brokenDeviceFiles[] = {
+        "",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DEVICESETUP deviceType=\"JA",
+        "not xml at all",
+        "\xff\xfe\x00\x01garbage",
+        "<OTHERTHING/>",
+    };
+    for (const auto* text : brokenDeviceFiles)
+    {
+        writeRaw(files.deviceFile(), bytesOf(text));
+        EXPECT_EQ(files.readDeviceState(), nullptr) << text;
+    }
+
+    writeRaw(files.guardedInputsFile(), bytesOf("\xff\xfe\xfd\r\n\x80\x81"));
+    EXPECT_LE(files.readGuardedInputs().size(), 2) << "undecodable bytes give at most two entries, never a crash";
+}
+
+TEST_F(StandaloneFilesTest, ABrokenStateFileLeavesTheProcessorAtItsDefaults)
+{
+    const auto state = processorState();
+    juce::MemoryBlock garbage;
+    for (int i = 0; i < 300; ++i)
+        garbage.append(&i, 1);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "truncated", halfOf(state) },
+        { "garbage", garbage },
+    };
+    for (const auto& c : cases)
+    {
+        writeRaw(files.stateFile(), c.bytes);
+        PexaProcessor processor;
+        juce::MemoryBlock read;
+        if (files.readState(read))
+            processor.setStateInformation(read.getData(), (int) read.getSize());
+        EXPECT_FLOAT_EQ(processor.apvts.getRawParameterValue("speed")->load(), 40.0f) << c.what;
+    }
+}
+
+TEST_F(StandaloneFilesTest, AnEmptyStateDeletesTheFileAndNoSetUpLeavesTheDeviceFileAlone)
+{
+    files.createFolder();
+    files.writeState(processorState());
+    ASSERT_TRUE(files.stateFile().existsAsFile());
+    files.writeState({});
+    EXPECT_FALSE(files.stateFile().exists());
+
+    writeRaw(files.deviceFile(), bytesOf("hand-written, kept"));
+    files.writeDeviceState(nullptr);
+    EXPECT_EQ(files.deviceFile().loadFileAsString(), "hand-written, kept");
+}
+
+// A disk that fills up during the save: the writes fail part way (the file size limit stands in
+// for the full disk, and works for any user), and every previous file stays readable.
+TEST_F(StandaloneFilesTest, AFailedWriteLeavesThePreviousFilesWhole)
+{
+    files.createFolder();
+    const auto state = processorState();
+    files.writeState(state);
+    juce::XmlElement devices("DEVICESETUP");
+    devices.setAttribute("audioOutputDeviceName", "system");
+    files.writeDeviceState(&devices);
+    files.writeGuardedInputs({ "20:0" });
+
+    juce::MemoryBlock bigState(state);
+    bigState.append(juce::MemoryBlock(64 * 1024, true).getData(), 64 * 1024);
+    juce::XmlElement bigDevices("DEVICESETUP");
+    bigDevices.setAttribute("audioOutputDeviceName", juce::String::repeatedString("x", 64 * 1024));
+    juce::StringArray manyInputs;
+    for (int i = 0; i < 10000; ++i)
+        manyInputs.add("input-" + juce::String(i));
+
+    rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    files.writeState(bigState);
+    files.writeDeviceState(&bigDevices);
+    files.writeGuardedInputs(manyInputs);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    juce::MemoryBlock read;
+    ASSERT_TRUE(files.readState(read));
+    EXPECT_EQ(read, state);
+    const auto readDevices = files.readDeviceState();
+    ASSERT_NE(readDevices, nullptr);
+    EXPECT_EQ(readDevices->getStringAttribute("audioOutputDeviceName"), "system");
+    EXPECT_EQ(files.readGuardedInputs(), juce::StringArray({ "20:0" }));
+    EXPECT_EQ(files.folder().findChildFiles(juce::File::findFiles, false, ".*").size(), 0)
+        << "the failed temporary files are removed";
+}
+} // namespace
