@@ -24,6 +24,10 @@ const std::string jackName = "Quorvel Pexa";
 const std::string voiceClientName = "pexa-voice";
 constexpr int editorWidth = 940, editorHeight = 644;
 constexpr int startTimeoutMs = 60000; // the sanitizer builds start slowly
+// The sanitizer builds run the engine several times slower than the server's real time, and the
+// server then plays the cycles they finish late as they are: there the output is checked for
+// sound (and the restored state through the saved file) but not for its pitch.
+constexpr bool programKeepsRealTime = PEXA_PROGRAM_KEEPS_REAL_TIME;
 
 void sleepFor(int milliseconds)
 {
@@ -79,7 +83,25 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(window.displayOpen()) << "no X display: run the tests under scripts/with-display.sh";
-        ASSERT_TRUE(ProgramProcess::waitUntilNoCopyRuns(180000)) << "another copy of the program keeps running";
+    }
+
+    // Starts the program and waits for its window. Other test runs on this machine start copies
+    // too, and one copy runs per machine: a copy that ends at once because another one had just
+    // started is started again once that one has ended.
+    std::unique_ptr<ProgramProcess> startProgram()
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (! ProgramProcess::waitUntilNoCopyRuns(180000))
+                return nullptr;
+            auto program = std::make_unique<ProgramProcess>(PEXA_PROGRAM_PATH);
+            for (int waited = 0; waited < startTimeoutMs && program->isRunning(); waited += 200)
+                if (window.waitFor(title, 200))
+                    return program;
+            if (program->isRunning())
+                return nullptr;
+        }
+        return nullptr;
     }
 
     juce::File dataFolder() const { return home.folder().getChildFile(".config/Application Support/Quorvel Pexa"); }
@@ -126,11 +148,13 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
     const double rate = probe.sampleRate();
     {
         testsupport::JackTestClient voice(voiceClientName, sungVoice(5735.0, rate), 10.0);
-        ProgramProcess program(PEXA_PROGRAM_PATH);
-        ASSERT_TRUE(program.started());
-        ASSERT_TRUE(window.waitFor(title, startTimeoutMs)) << "no window titled " << title;
+        const auto program = startProgram();
+        ASSERT_NE(program, nullptr) << "no window titled " << title;
 
         // The window is the editor plus the menu bar above it, and shows the editor's dark face.
+        // The window manager may map it before it has taken its size: give it a moment.
+        for (int i = 0; i < 100 && window.bounds().getWidth() != editorWidth; ++i)
+            sleepFor(50);
         const auto bounds = window.bounds();
         EXPECT_EQ(bounds.getWidth(), editorWidth);
         const int menuBarHeight = bounds.getHeight() - editorHeight;
@@ -152,9 +176,12 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
         ASSERT_TRUE(voice.connectWith(jackName));
         const auto output = recordProgramOutput(voice, 3.0);
         ASSERT_GT(rms(output), 0.01) << "the program played nothing back";
-        EXPECT_NEAR(medianPitchCents(output, rate), 5700.0, 5.0) << "A3";
+        if (programKeepsRealTime)
+        {
+            EXPECT_NEAR(medianPitchCents(output, rate), 5700.0, 5.0) << "A3";
+        }
 
-        closeAndExpectEnd(program);
+        closeAndExpectEnd(*program);
     }
 
     const auto stateFile = dataFolder().getChildFile("state.bin");
@@ -191,13 +218,16 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
     // major, goes to A#3. Nothing is connected by hand.
     {
         testsupport::JackTestClient voice(voiceClientName, sungVoice(5735.0, rate), 10.0);
-        ProgramProcess program(PEXA_PROGRAM_PATH);
-        ASSERT_TRUE(window.waitFor(title, startTimeoutMs));
+        const auto program = startProgram();
+        ASSERT_NE(program, nullptr) << "no window titled " << title;
         ASSERT_TRUE(waitForProgramPorts(voice));
         const auto output = recordProgramOutput(voice, 3.0);
         ASSERT_GT(rms(output), 0.01) << "the saved set-up did not connect the program to the voice's client";
-        EXPECT_NEAR(medianPitchCents(output, rate), 5800.0, 5.0) << "A#3";
-        closeAndExpectEnd(program);
+        if (programKeepsRealTime)
+        {
+            EXPECT_NEAR(medianPitchCents(output, rate), 5800.0, 5.0) << "A#3";
+        }
+        closeAndExpectEnd(*program);
     }
 
     const auto devicesAfter = juce::parseXML(deviceFile);
@@ -211,19 +241,41 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
     EXPECT_EQ(restored.apvts.getRawParameterValue("scale")->load(), 1.0f);
 }
 
+TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsTheProgram)
+{
+    const auto program = startProgram();
+    ASSERT_NE(program, nullptr) << "no window titled " << title;
+
+    // "Audio & MIDI Settings…", the first item of the menu "Audio & MIDI" at the window's top left.
+    // A click can come before the window takes clicks, or the menu be slow to open: try again.
+    ProgramWindow dialog;
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && ! opened; ++attempt)
+    {
+        window.click({ 50, 12 });
+        sleepFor(700);
+        window.click({ 60, 40 });
+        opened = dialog.waitFor("Audio & MIDI Settings", 3000);
+    }
+    ASSERT_TRUE(opened) << "the menu did not open the settings dialog";
+
+    closeAndExpectEnd(*program);
+    EXPECT_FALSE(dialog.exists());
+}
+
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
 {
-    ProgramProcess first(PEXA_PROGRAM_PATH);
-    ASSERT_TRUE(window.waitFor(title, startTimeoutMs));
+    const auto first = startProgram();
+    ASSERT_NE(first, nullptr) << "no window titled " << title;
 
     ProgramProcess second(PEXA_PROGRAM_PATH);
     ASSERT_TRUE(second.started());
     EXPECT_TRUE(second.waitForExit(startTimeoutMs)) << "the second copy kept running";
-    EXPECT_TRUE(first.isRunning());
+    EXPECT_TRUE(first->isRunning());
     EXPECT_TRUE(window.exists());
     EXPECT_FALSE(dataFolder().exists()) << "the second copy wrote files";
 
-    closeAndExpectEnd(first);
+    closeAndExpectEnd(*first);
     EXPECT_TRUE(dataFolder().getChildFile("state.bin").existsAsFile());
 }
 } // namespace

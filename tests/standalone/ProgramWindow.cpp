@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -127,6 +128,14 @@ juce::Image ProgramWindow::grab() const
         }
     XDestroyImage(pixels);
     return image;
+}
+
+void ProgramWindow::click(juce::Point<int> position) const
+{
+    const auto at = bounds().getPosition() + position;
+    const auto command = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+    if (std::system(command.c_str()) != 0)
+        return;
 }
 
 void ProgramWindow::closeLikeTheWindowManager() const
