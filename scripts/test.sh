@@ -26,7 +26,7 @@ run_tests() {
 run_tests plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     run_tests asan -DCMAKE_BUILD_TYPE=Debug -DPEXA_SANITIZER=address -DPEXA_BUILD_BENCHMARKS=OFF
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$repo_root/tests/support/tsan-suppressions.txt" \
     run_tests tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEXA_SANITIZER=thread -DPEXA_BUILD_BENCHMARKS=OFF
 
 echo "All test configurations passed."

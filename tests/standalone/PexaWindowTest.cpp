@@ -1,10 +1,12 @@
 // The main window in this process, on devices of the tests' fake type: start-up on a first run and
 // on a saved set-up, the input auto-mute with the menu's tick, and the files written when the
-// window goes.
+// window goes; and on the JACK server, taken down while audio runs.
 #include "PexaWindow.h"
 
 #include "PexaEditor.h"
 #include "FakeAudioDevices.h"
+#include "JackTestClient.h"
+#include "VoiceSignal.h"
 #include "WindowPixels.h"
 
 #include <gtest/gtest.h>
@@ -178,5 +180,37 @@ TEST_F(PexaWindowTest, OtherDevicesNeverMuteTheInput)
 {
     auto window = startWindow({ "Speakers" }, { "Line In" });
     EXPECT_FALSE(window->getProcessor()->inputMuted.load());
+}
+} // namespace
+
+namespace
+{
+// The window on the JACK server, in this process, with a voice coming in: taken down while the
+// server's thread is calling into it, as at every close of the program. The sanitizer builds see
+// whether a callback reaches the processor after it has gone.
+TEST(PexaWindowOnJack, TearsDownWhileAudioRuns)
+{
+    ASSERT_TRUE(windowtest::displayAvailable()) << "no X display: run under scripts/with-display.sh";
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = 48000.0;
+    testsupport::JackTestClient voice("pexa-teardown-voice", testsignals::voice(settings), 1.0);
+    ASSERT_TRUE(voice.isOpen()) << "no JACK server: run the tests under scripts/with-jack-server.sh";
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("pexa-jack-" + juce::Uuid().toString());
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto window = std::make_unique<PexaWindow>(folder);
+        window->startUp();
+        ASSERT_EQ(window->getDeviceManager().getCurrentAudioDeviceType(), "JACK");
+        ASSERT_TRUE(voice.connectWith("Quorvel Pexa"));
+
+        const auto& frames = window->getProcessor()->pitchFrameCount;
+        const auto before = frames.load();
+        for (int i = 0; i < 100 && frames.load() < before + 30; ++i)
+            windowtest::pumpMessages(50);
+        EXPECT_GE(frames.load(), before + 30) << "the processor was not playing";
+        window.reset();
+    }
+    folder.deleteRecursively();
 }
 } // namespace

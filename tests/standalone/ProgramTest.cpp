@@ -97,11 +97,29 @@ protected:
             auto program = std::make_unique<ProgramProcess>(PEXA_PROGRAM_PATH);
             for (int waited = 0; waited < startTimeoutMs && program->isRunning(); waited += 200)
                 if (window.waitFor(title, 200))
-                    return program;
+                    return waitUntilPainted() ? std::move(program) : nullptr;
             if (program->isRunning())
                 return nullptr;
         }
         return nullptr;
+    }
+
+    // The window manager may map the window before it has taken its size, and a slow build paints
+    // (and takes clicks) a while after: waits until the editor's background shows at its place.
+    bool waitUntilPainted()
+    {
+        for (int waited = 0; waited < startTimeoutMs; waited += 100)
+        {
+            const auto bounds = window.bounds();
+            if (bounds.getWidth() == editorWidth && bounds.getHeight() > editorHeight)
+            {
+                const auto shown = window.grab();
+                if (shown.isValid() && shown.getPixelAt(350, bounds.getHeight() - editorHeight + 8).getARGB() == 0xff181818u)
+                    return true;
+            }
+            sleepFor(100);
+        }
+        return false;
     }
 
     juce::File dataFolder() const { return home.folder().getChildFile(".config/Application Support/Quorvel Pexa"); }
@@ -152,9 +170,6 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
         ASSERT_NE(program, nullptr) << "no window titled " << title;
 
         // The window is the editor plus the menu bar above it, and shows the editor's dark face.
-        // The window manager may map it before it has taken its size: give it a moment.
-        for (int i = 0; i < 100 && window.bounds().getWidth() != editorWidth; ++i)
-            sleepFor(50);
         const auto bounds = window.bounds();
         EXPECT_EQ(bounds.getWidth(), editorWidth);
         const int menuBarHeight = bounds.getHeight() - editorHeight;
@@ -247,15 +262,18 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
     ASSERT_NE(program, nullptr) << "no window titled " << title;
 
     // "Audio & MIDI Settings…", the first item of the menu "Audio & MIDI" at the window's top left.
-    // A click can come before the window takes clicks, or the menu be slow to open: try again.
-    ProgramWindow dialog;
+    // The menu is a window of its own, titled "menu" by the framework; its item is clicked once
+    // it shows (and has had the moment in which the framework ignores clicks).
+    ProgramWindow menu, dialog;
     bool opened = false;
     for (int attempt = 0; attempt < 5 && ! opened; ++attempt)
     {
         window.click({ 50, 12 });
-        sleepFor(700);
-        window.click({ 60, 40 });
-        opened = dialog.waitFor("Audio & MIDI Settings", 3000);
+        if (! menu.waitFor("menu", 10000))
+            continue;
+        sleepFor(400);
+        menu.click({ menu.bounds().getWidth() / 2, 14 });
+        opened = dialog.waitFor("Audio & MIDI Settings", 10000);
     }
     ASSERT_TRUE(opened) << "the menu did not open the settings dialog";
 

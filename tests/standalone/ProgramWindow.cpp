@@ -133,7 +133,10 @@ juce::Image ProgramWindow::grab() const
 void ProgramWindow::click(juce::Point<int> position) const
 {
     const auto at = bounds().getPosition() + position;
-    const auto command = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1";
+    // Held a moment, as a hand does: a press and release in one go can both pass before a slow
+    // build's popup menu looks at the button.
+    const auto command = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y)
+                       + " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1";
     if (std::system(command.c_str()) != 0)
         return;
 }

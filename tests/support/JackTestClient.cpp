@@ -3,6 +3,8 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -108,7 +110,11 @@ bool JackTestClient::connectWith(const std::string& clientName)
 
 void JackTestClient::startRecording()
 {
-    recordRequested.store(true);
+    // The next cycle starts the recording over and clears the request: from then on the samples
+    // below the count are written and stay as they are.
+    restartRequested.store(true);
+    for (int waited = 0; client != nullptr && waited < 5000 && restartRequested.load(std::memory_order_acquire); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 std::vector<float> JackTestClient::recording(int channel) const
@@ -141,8 +147,14 @@ void JackTestClient::processCycle(unsigned int frames)
     if (! signal.empty())
         playPosition = (playPosition + frames) % signal.size();
 
-    if (recordRequested.exchange(false))
-        recordedCount.store(0, std::memory_order_release);
+    if (restartRequested.load(std::memory_order_acquire))
+    {
+        recordedCount.store(0, std::memory_order_relaxed);
+        recordingStarted = true;
+        restartRequested.store(false, std::memory_order_release);
+    }
+    if (! recordingStarted)
+        return;
 
     const auto start = recordedCount.load(std::memory_order_relaxed);
     const auto count = std::min<std::size_t>(frames, recorded[0].size() - start);

@@ -29,7 +29,8 @@ public:
     // port in order; true when every pair is connected (connections already there count).
     bool connectWith(const std::string& clientName);
 
-    // Records from the next cycle on, replacing what was recorded before.
+    // Records from the next cycle on, replacing what was recorded before; returns once that
+    // cycle has begun. Nothing is recorded before the first call.
     void startRecording();
     // What input channel 0 or 1 received since startRecording.
     std::vector<float> recording(int channel) const;
@@ -45,7 +46,8 @@ private:
     std::vector<float> signal;
     std::size_t playPosition = 0;
     std::vector<float> recorded[2];
-    std::atomic<bool> recordRequested { false };
+    std::atomic<bool> restartRequested { false };
+    bool recordingStarted = false; // the process callback's own
     std::atomic<std::size_t> recordedCount { 0 };
 };
 } // namespace testsupport
