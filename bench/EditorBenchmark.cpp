@@ -1,4 +1,5 @@
 #include "NoteNaming.h"
+#include "PexaEditor.h"
 #include "PitchRoll.h"
 #include "SungMelody.h"
 #include "TuneRing.h"
@@ -80,6 +81,54 @@ void paintTuneRing(benchmark::State& state)
     }
 }
 BENCHMARK(paintTuneRing)->Unit(benchmark::kMillisecond);
+
+// The whole editor after a sung melody, refreshed a few times so that its view follows the voice.
+struct SungEditor
+{
+    SungEditor()
+    {
+        sungmelody::sing(processor);
+        for (int i = 0; i < 30; ++i)
+            refresh();
+    }
+
+    void refresh()
+    {
+        now += 1.0 / 60.0;
+        editor.refreshAt(now);
+    }
+
+    PexaProcessor processor;
+    PexaEditor editor { processor };
+    double now = 1000.0;
+};
+
+// One refresh of the editor's timer with the whole frame ring (512 frames) written.
+void editorTimerTick(benchmark::State& state)
+{
+    juceOnThisThread();
+    SungEditor sung;
+    for (auto _ : state)
+    {
+        sung.refresh();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(editorTimerTick)->Unit(benchmark::kMicrosecond);
+
+// A full paint of the editor and every child, the pitch roll tracing the melody.
+void paintEditor(benchmark::State& state)
+{
+    juceOnThisThread();
+    SungEditor sung;
+    auto image = softwareImage(PexaEditor::editorWidth, PexaEditor::editorHeight);
+    for (auto _ : state)
+    {
+        paintOnce(sung.editor, image);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(paintEditor)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

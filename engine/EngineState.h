@@ -107,4 +107,5 @@ struct FormantState
     std::vector<double> designSignal;               // 1024 real values
     std::vector<double> designRe, designIm;         // 513 spectrum bins
     std::vector<double> shiftedEnvelope, levelScratch;
+    std::vector<double> warpedEnvelope;             // the envelope read at the formant-shifted indices
 };

@@ -30,11 +30,10 @@ void reverseCoefficients(const std::vector<double>& fir, std::vector<double>& re
     std::reverse_copy(fir.begin(), fir.end(), reversed.begin());
 }
 
-// The log envelope at spectrum position pos (index units, 0..512), linear between indices.
-double envelopeAt(const double* logEnvelope, double pos)
+// clamp(x, low, high) for low <= high, in a form the compiler turns into vector min and max.
+inline double limited(double x, double low, double high)
 {
-    const int i = std::min((int) pos, spectrumSize - 2);
-    return logEnvelope[i] + (logEnvelope[i + 1] - logEnvelope[i]) * (pos - i);
+    return std::min(std::max(x, low), high);
 }
 } // namespace
 
@@ -109,6 +108,7 @@ void PitchEngine::prepareFormantFilter()
     f.designRe.assign(spectrumSize, 0.0);
     f.designIm.assign(spectrumSize, 0.0);
     f.shiftedEnvelope.assign(spectrumSize, 0.0);
+    f.warpedEnvelope.assign(spectrumSize, 0.0);
     f.levelScratch.assign(spectrumSize, 0.0);
 }
 
@@ -252,10 +252,7 @@ bool PitchEngine::analyseFormantEnvelope()
     }
 
     // Log envelope 1 / |A|, with the pre-emphasis tilt taken out.
-    double* signal = f.designSignal.data();
-    std::fill(signal, signal + transformSize, 0.0);
-    std::copy(a, a + order + 1, signal);
-    f.realFft.forward(signal, f.designRe.data(), f.designIm.data());
+    f.realFft.forward(a, f.designRe.data(), f.designIm.data(), order + 1);
     double* envelope = f.logEnvelope.data();
     vectorkernels::negativeLogMagnitude(f.designRe.data(), f.designIm.data(), envelope, spectrumSize);
     if (config.removeTilt)
@@ -276,18 +273,17 @@ double PitchEngine::computeFormantGains(double pitchRatio, double formantRatio)
     const double* fade = f.formantFade.data();
     double* gains = f.binGains.data();
     double* shifted = f.shiftedEnvelope.data();
-    const double pitchStep = 1.0 / pitchRatio, formantStep = 1.0 / formantRatio;
-    constexpr double nyquist = spectrumSize - 1;
+    double* warped = f.warpedEnvelope.data();
 
+    // L(w / t) and L(w / u) at every index, then the two terms, faded and limited.
+    vectorkernels::interpolateEnvelope(envelope, 1.0 / pitchRatio, shifted, spectrumSize);
+    vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, warped, spectrumSize);
     for (int k = 0; k < spectrumSize; ++k)
     {
         const double here = envelope[k];
-        const double unshifted = envelopeAt(envelope, std::min(k * pitchStep, nyquist));
-        const double formantTerm = envelopeAt(envelope, std::min(k * formantStep, nyquist)) - here;
-        const double g = fade[k] * std::clamp(formantTerm, -gainLimit, boostLimit)
-                       + std::clamp(here - unshifted, -gainLimit, gainLimit);
-        gains[k] = std::clamp(g, -gainLimit, gainLimit);
-        shifted[k] = unshifted;
+        const double g = fade[k] * limited(warped[k] - here, -gainLimit, boostLimit)
+                       + limited(here - shifted[k], -gainLimit, gainLimit);
+        gains[k] = limited(g, -gainLimit, gainLimit);
     }
 
     // The level that keeps the power of the shifted envelope over the voice band.
@@ -334,10 +330,10 @@ void PitchEngine::buildMinimumPhaseFilter(double level)
     for (int n = 1; n < spectrumSize - 1; ++n)
         signal[n] = 2.0 * scale * re[n];
     signal[spectrumSize - 1] = re[spectrumSize - 1] * scale;
-    std::fill(signal + spectrumSize, signal + transformSize, 0.0);
 
     // The spectrum of a real signal is Hermitian, and so is its exponential: half of it suffices.
-    f.realFft.forward(signal, re, im);
+    // The folded cepstrum is zero past index 512.
+    f.realFft.forward(signal, re, im, spectrumSize);
     vectorkernels::expPolarArray(re, im, spectrumSize);
     f.realFft.inverse(re, im, signal);
 

@@ -2,6 +2,7 @@
 
 #include "VectorKernels.h"
 
+#include <algorithm>
 #include <cmath>
 
 void RealFft1024::prepare()
@@ -38,37 +39,50 @@ void RealFft1024::prepare()
     }
 }
 
-void RealFft1024::forward(const double* x, double* re, double* im)
+void RealFft1024::forward(const double* x, double* re, double* im, int length)
 {
     double* zr = workRe();
     double* zi = workIm();
-    for (int n = 0; n < half; ++n)
+    // z[n] = x[2n] + j x[2n+1] is zero from n = pairs on. With z zero from n = M on (M a power of
+    // two), each block of 512 / M bit-reversed slots holds one value and zeros: its stages only
+    // repeat that value across the block, which is done here directly.
+    const int pairs = (std::min(length, size) + 1) / 2;
+    int used = 1;
+    while (used < pairs)
+        used *= 2;
+    // The transform's vector stages need blocks of at least 4 to start from.
+    if (used > half / 4)
+        used = half;
+    const int block = half / used;
+    if (block == 1)
     {
-        const int slot = reverse[(size_t) n];
-        zr[slot] = x[2 * n];
-        zi[slot] = x[2 * n + 1];
+        const int whole = std::min(length, size) / 2;   // pairs with both samples given
+        for (int n = 0; n < whole; ++n)
+        {
+            const int slot = reverse[(size_t) n];
+            zr[slot] = x[2 * n];
+            zi[slot] = x[2 * n + 1];
+        }
+        for (int n = whole; n < half; ++n)
+        {
+            const int slot = reverse[(size_t) n];
+            zr[slot] = 2 * n < length ? x[2 * n] : 0.0;
+            zi[slot] = 0.0;
+        }
     }
-    vectorkernels::fft512(zr, zi, stageRe.data(), stageIm.data());
-
-    // Split the transform of z = even + j odd into the even and odd halves' transforms E and O,
-    // X[k] = E[k] + W^k O[k], taking k and 512 - k together (W^(512-k) = -conj(W^k)).
-    re[0] = zr[0] + zi[0];
-    im[0] = 0.0;
-    re[half] = zr[0] - zi[0];
-    im[half] = 0.0;
-    for (int k = 1; k <= half / 2; ++k)
+    else
     {
-        const int m = half - k;
-        const double er = 0.5 * (zr[k] + zr[m]), ei = 0.5 * (zi[k] - zi[m]);
-        const double orr = 0.5 * (zi[k] + zi[m]), oi = -0.5 * (zr[k] - zr[m]);
-        const double wr = splitRe[(size_t) k], wi = splitIm[(size_t) k];
-        const double tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
-        re[k] = er + tr;
-        im[k] = ei + ti;
-        // E[m] = conj(E[k]), O[m] = conj(O[k]), W^m = -conj(W^k).
-        re[m] = er - tr;
-        im[m] = ti - ei;
+        for (int n = 0; n < used; ++n)
+        {
+            const double r = 2 * n < length ? x[2 * n] : 0.0;
+            const double i = 2 * n + 1 < length ? x[2 * n + 1] : 0.0;
+            const int slot = reverse[(size_t) n];
+            std::fill(zr + slot, zr + slot + block, r);
+            std::fill(zi + slot, zi + slot + block, i);
+        }
     }
+    vectorkernels::fft512(zr, zi, stageRe.data(), stageIm.data(), block);
+    vectorkernels::splitRealSpectrum(zr, zi, splitRe.data(), splitIm.data(), re, im);
 }
 
 void RealFft1024::inverse(const double* re, const double* im, double* x)

@@ -13,9 +13,10 @@ public:
 
     void prepare();
 
-    // X[k] = sum over n of x[n] exp(-j 2 pi k n / 1024) for k = 0..512, from 1024 real samples.
+    // X[k] = sum over n of x[n] exp(-j 2 pi k n / 1024) for k = 0..512, from 1024 real samples of
+    // which the first length are given in x and the rest are zero (fewer stages run then).
     // x may be the same array as neither re nor im.
-    void forward(const double* x, double* re, double* im);
+    void forward(const double* x, double* re, double* im, int length = size);
 
     // The real signal whose spectrum is Hermitian with bins 0..512 given: x[n] = 1/1024 x sum over
     // all 1024 bins. The imaginary parts of bins 0 and 512 are taken as 0.

@@ -12,7 +12,10 @@
     void logArray(const double* x, double* y, int n);                                                   \
     void expPolarArray(double* re, double* im, int n);                                                  \
     void negativeLogMagnitude(const double* re, const double* im, double* y, int n);                    \
-    void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm);              \
+    void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf); \
+    void interpolateEnvelope(const double* envelope, double step, double* out, int n);                  \
+    void splitRealSpectrum(const double* zr, const double* zi, const double* wr, const double* wi,      \
+                           double* re, double* im);                                                     \
     void squaredDifferenceSums(const double* x, int n, int firstLag, int lagCount, double* sums);       \
     void slideSquaredDifferences(double* d, double newest, const double* recent, double oldest,         \
                                  const double* older, int n);                                           \

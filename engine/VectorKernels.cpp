@@ -14,6 +14,8 @@ struct Kernels
     decltype(&baseline::expPolarArray) expPolarArray;
     decltype(&baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&baseline::fft512) fft512;
+    decltype(&baseline::splitRealSpectrum) splitRealSpectrum;
+    decltype(&baseline::interpolateEnvelope) interpolateEnvelope;
     decltype(&baseline::squaredDifferenceSums) squaredDifferenceSums;
     decltype(&baseline::slideSquaredDifferences) slideSquaredDifferences;
 };
@@ -21,6 +23,7 @@ struct Kernels
 #define PEXA_KERNEL_TABLE(space)                                                                        \
     Kernels { space::dualDotProduct, space::dotProduct, space::expArray, space::logArray,              \
               space::expPolarArray, space::negativeLogMagnitude, space::fft512,                       \
+              space::splitRealSpectrum, space::interpolateEnvelope,                                   \
               space::squaredDifferenceSums, space::slideSquaredDifferences }
 
 Kernels chooseKernels()
@@ -76,9 +79,20 @@ void negativeLogMagnitude(const double* re, const double* im, double* y, int n)
     kernels.negativeLogMagnitude(re, im, y, n);
 }
 
-void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm)
+void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf)
 {
-    kernels.fft512(re, im, twiddleRe, twiddleIm);
+    kernels.fft512(re, im, twiddleRe, twiddleIm, firstHalf);
+}
+
+void interpolateEnvelope(const double* envelope, double step, double* out, int n)
+{
+    kernels.interpolateEnvelope(envelope, step, out, n);
+}
+
+void splitRealSpectrum(const double* zr, const double* zi, const double* wr, const double* wi, double* re,
+                       double* im)
+{
+    kernels.splitRealSpectrum(zr, zi, wr, wi, re, im);
 }
 
 void squaredDifferenceSums(const double* x, int n, int firstLag, int lagCount, double* sums)

@@ -36,5 +36,16 @@ void slideSquaredDifferences(double* d, double newest, const double* recent, dou
 // In-place 512-point forward complex FFT of split real and imaginary parts given in bit-reversed
 // order; the result comes out in natural order. The twiddle table holds, for each block of
 // 2 half points, exp(-j pi i / half) for i = 0..half-1 at offset half - 1 (511 values in all).
-void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm);
+// The stages start at blocks of 2 firstHalf (1, or a power of two from 4 up): the caller has
+// done the smaller ones, as when each block of firstHalf slots holds one value repeated.
+void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf = 1);
+
+// out[k] = the 513-point envelope read at position min(k step, 512), linear between its points
+// (the last interval is used at 512), k = 0..n-1.
+void interpolateEnvelope(const double* envelope, double step, double* out, int n);
+
+// Bins 0..512 of the 1024-point transform of a real x, from the 512-point transform z of
+// x[2n] + j x[2n+1]; w holds exp(-j 2 pi k / 1024), k = 0..256.
+void splitRealSpectrum(const double* zr, const double* zi, const double* wr, const double* wi, double* re,
+                       double* im);
 } // namespace vectorkernels

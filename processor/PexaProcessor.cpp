@@ -74,12 +74,6 @@ bool PexaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
         && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
 }
 
-juce::AudioProcessorEditor* PexaProcessor::createEditor()
-{
-    // A stand-in until the processor's own editor exists: every parameter as a plain control.
-    return new juce::GenericAudioProcessorEditor(*this);
-}
-
 void PexaProcessor::parameterChanged(const juce::String&, float)
 {
     // Only "key" and "scale" are listened to: choosing a key or scale forgets the picked notes.

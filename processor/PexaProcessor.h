@@ -52,6 +52,7 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
     void reset() override;
+    // Defined with the editor (editor/CreateEditor.cpp), which programs link with the processor.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override;
@@ -110,6 +111,8 @@ public:
     std::atomic<bool> inputMuted { false };
     std::function<void()> openDeviceWindow;
     juce::AudioDeviceManager* deviceManager = nullptr;
+    // The "bypass" parameter, looked up once; the editor's Bypass button switches it.
+    juce::AudioParameterBool* bypassParameter = nullptr;
 
     // Note follower constants.
     const int noteOnHops = 4;
@@ -169,7 +172,6 @@ private:
     double lastVoiceLowHz = 0.0;
     std::array<bool, 128> heldNotes {};
     bool hostBypassed = false;
-    juce::AudioParameterBool* bypassParameter = nullptr;
     bool engineIdle = false;
     int currentProgram = 0;
     std::vector<float> dryBuffer;

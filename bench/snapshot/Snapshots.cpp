@@ -1,6 +1,7 @@
 #include "Snapshots.h"
 
 #include "Boards.h"
+#include "EditorPictures.h"
 
 #include <Banner.h>
 #include <BinaryData.h>
@@ -121,6 +122,9 @@ const std::vector<Entry>& entries()
         { "popup-menu", 260, 230, makePopupMenuBoard },
         { "tooltip", 340, 120, makeTooltipBoard },
         { "settings-widgets", 520, 150, makeSettingsWidgetBoard },
+        { "editor-waiting", 940, 644, editorWaiting },
+        { "editor-hearing", 940, 644, editorHearing },
+        { "editor-settings", 940, 644, editorWithSettings },
     };
     return list;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -199,7 +200,7 @@ TEST(VectorKernels, Fft512MatchesTheDirectTransform)
             re[(size_t) reversed] = inRe[(size_t) n];
             im[(size_t) reversed] = inIm[(size_t) n];
         }
-        v.fft512(re.data(), im.data(), twiddleRe.data(), twiddleIm.data());
+        v.fft512(re.data(), im.data(), twiddleRe.data(), twiddleIm.data(), 1);
         for (int k = 0; k < 512; ++k)
         {
             Complex exact = 0.0;
@@ -226,6 +227,18 @@ TEST(RealFft, AgreesWithTheComplexTransform)
     real.forward(x.data(), re.data(), im.data());
     for (int k = 0; k <= 512; ++k)
         ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - buffer[(size_t) k]), 1e-12) << k;
+
+    // Forward from a short signal: the samples past length are zero, whatever x holds there.
+    for (int length : { 1, 2, 25, 27, 33, 64, 65, 129, 200, 257, 513 })
+    {
+        std::vector<Complex> shortBuffer(1024, 0.0);
+        std::copy(x.begin(), x.begin() + length, shortBuffer.begin());
+        fft1024::transform(shortBuffer.data(), twiddles.data(), bitReverse.data(), false);
+        real.forward(x.data(), re.data(), im.data(), length);
+        for (int k = 0; k <= 512; ++k)
+            ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - shortBuffer[(size_t) k]), 1e-12)
+                << "length " << length << " bin " << k;
+    }
 
     // Inverse: a Hermitian spectrum given by its half.
     const auto halfRe = uniform(513, -1.0, 1.0, 11);
