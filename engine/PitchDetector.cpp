@@ -39,12 +39,17 @@ void PitchEngine::detectPitch()
     computeCmndf();
     const auto& q = detector.cmndf;
 
-    int b = firstDip();
-    if (tracking)
-        b = keepContinuity(b, previousLag);
+    bool underThreshold = false;
+    const int first = firstDip(underThreshold);
+    int b = tracking ? keepContinuity(first, previousLag) : first;
+    // A first dip that is half the period gives way to its double, also when continuity kept it;
+    // the sub-multiple search would only lead back to it.
+    const int doubled = underThreshold ? doubleOfHalfPeriod(first) : 0;
+    if (doubled > 0 && b == first)
+        b = doubled;
     const double qSel = q[(size_t) b];
 
-    if (config.subharmonicCheck)
+    if (config.subharmonicCheck && doubled == 0)
         b = searchSubmultiples(b, qSel, subharmonicMarginNow(prevVoiced));
 
     if (tracking && config.octaveHoldMs > 0.0)
@@ -61,8 +66,10 @@ void PitchEngine::detectPitch()
         return;
     }
 
+    // The level that counts is the window's variation: a constant (a DC offset) is no voice, yet
+    // its difference function is 0 at every lag.
     const double threshold = prevVoiced ? config.voicingHoldThreshold : config.voicingThreshold;
-    detector.voiced = rms > config.minRms && std::min(q[(size_t) b], qSel) < threshold
+    detector.voiced = decimatedVariation(window) > config.minRms && std::min(q[(size_t) b], qSel) < threshold
                    && minLag <= b && b < maxLag - 1;
 
     // A note that starts may not have settled the cumulative difference yet; a plain normalised
@@ -115,7 +122,7 @@ int PitchEngine::firstSmallestLag(int lo, int hi) const
     return best;
 }
 
-int PitchEngine::firstDip() const
+int PitchEngine::firstDip(bool& underThreshold) const
 {
     const auto& q = detector.cmndf;
     const int minLag = frame.minLag;
@@ -128,9 +135,11 @@ int PitchEngine::firstDip() const
             int b = lag;
             while (b + 1 < maxLag && q[(size_t) b] > q[(size_t) b + 1])
                 ++b;
+            underThreshold = true;
             return b;
         }
     }
+    underThreshold = false;
     return firstSmallestLag(minLag, maxLag - 1);
 }
 
@@ -146,6 +155,74 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
     if (c != b && q[(size_t) c] < q[(size_t) b] + 0.1)
         return c;
     return b;
+}
+
+// When the second harmonic outweighs the fundamental (it sits on the first formant of an open
+// vowel), the first dip under the threshold is half the period, and nothing after it looks at
+// longer lags. The dip is then shallow, barely under the threshold, while the dip at twice the lag
+// is far deeper. The decimated lag grid alone cannot tell this apart from a high voice whose period
+// falls between two lags (its dip looks shallow too), so the full-rate signal has the last word.
+// Returns the lag twice as long when lag b is half the period, else 0.
+int PitchEngine::doubleOfHalfPeriod(int b) const
+{
+    constexpr double shallowDip = 0.075;        // least q at b: the dip only just made the threshold
+    constexpr double deeperShare = 0.25;        // q near 2b at most this share of q at b
+    constexpr double fullRateMiss = 0.04;       // least full-rate difference at b: b truly misses
+    constexpr double fullRateShare = 0.1;       // full-rate difference near 2b at most this share
+
+    const auto& q = detector.cmndf;
+    const int minLag = frame.minLag;
+    const int maxLag = frame.maxLag;
+    const double qb = q[(size_t) b];
+    if (qb < shallowDip)
+        return 0;
+
+    const int lo = std::max(minLag, (int) std::floor(0.94 * 2 * b));
+    const int hi = std::min(maxLag - 2, (int) std::ceil(1.06 * 2 * b));
+    if (lo > hi)
+        return 0;
+    const int m = firstSmallestLag(lo, hi);
+    if (! (minLag < m && m < maxLag - 1))
+        return 0;
+    const double qm = q[(size_t) m];
+    if (qm > q[(size_t) m - 1] || qm > q[(size_t) m + 1] || qm > deeperShare * qb)
+        return 0;
+
+    const int d = frame.decimation;
+    const int length = std::max(m * d, (int) (0.005 * frame.sampleRate));
+    if (frame.sampleCounter < (std::int64_t) length + (m + 1) * d + 1)
+        return 0;
+    const double atDouble = leastFullRateDifference(m * d, d, length);
+    const double atLag = leastFullRateDifference(b * d, d, length);
+    if (atLag < fullRateMiss || atDouble >= fullRateShare * atLag)
+        return 0;
+
+    return m;
+}
+
+// The least normalised squared difference of the newest `length` full-rate samples against the
+// samples `lag` earlier, over lags centre - halfWidth .. centre + halfWidth.
+double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int length) const
+{
+    const auto& m = frame.monoRing;
+    const std::int64_t s = frame.sampleCounter - 1;
+    auto at = [&m](std::int64_t index) { return (double) m[(size_t) (index & FrameState::ringMask)]; };
+
+    double least = 1.0;
+    for (int lag = std::max(1, centre - halfWidth); lag <= centre + halfWidth; ++lag)
+    {
+        double num = 0.0, den = 0.0;
+        for (int j = 0; j < length; ++j)
+        {
+            const double a = at(s - j);
+            const double c = at(s - j - lag);
+            num += (a - c) * (a - c);
+            den += a * a + c * c;
+        }
+        if (den > 1e-12)
+            least = std::min(least, num / den);
+    }
+    return least;
 }
 
 double PitchEngine::subharmonicMarginNow(bool prevVoiced) const
@@ -226,11 +303,7 @@ bool PitchEngine::findOnsetLag(int& b)
     auto at = [&x](std::int64_t index) { return x[(size_t) (index & FrameState::decimatedMask)]; };
     const int minLag = frame.minLag;
 
-    const int span = std::max(24, 2 * minLag);
-    double energy = 0.0;
-    for (int j = 0; j < span; ++j)
-        energy += at(t - j) * at(t - j);
-    if (std::sqrt(energy / span) <= config.minRms)
+    if (decimatedVariation(std::max(24, 2 * minLag)) <= config.minRms)
         return false;
 
     auto& v = detector.onsetScratch;
@@ -254,6 +327,23 @@ bool PitchEngine::findOnsetLag(int& b)
         }
     }
     return false;
+}
+
+// RMS about their mean of the newest `length` decimated samples.
+double PitchEngine::decimatedVariation(int length) const
+{
+    const auto& x = frame.decimatedRing;
+    const std::int64_t t = frame.decimatedCounter - 1;
+    auto at = [&x](std::int64_t index) { return x[(size_t) (index & FrameState::decimatedMask)]; };
+
+    double sum = 0.0;
+    for (int j = 0; j < length; ++j)
+        sum += at(t - j);
+    const double mean = sum / length;
+    double spread = 0.0;
+    for (int j = 0; j < length; ++j)
+        spread += (at(t - j) - mean) * (at(t - j) - mean);
+    return std::sqrt(spread / length);
 }
 
 bool PitchEngine::refinePeriod(double estimate, double& period)

@@ -67,12 +67,15 @@ private:
     bool refinePeriod(double estimate, double& period);
     void computeCmndf();
     int firstSmallestLag(int lo, int hi) const;
-    int firstDip() const;
+    int firstDip(bool& underThreshold) const;
     int keepContinuity(int b, double previousLag) const;
+    int doubleOfHalfPeriod(int b) const;
+    double leastFullRateDifference(int centre, int halfWidth, int length) const;
     double subharmonicMarginNow(bool prevVoiced) const;
     int searchSubmultiples(int b, double qSel, double margin) const;
     int holdOctaveJump(int b, double previousLag);
     bool findOnsetLag(int& b);
+    double decimatedVariation(int length) const;
 
     // Note targeting and correction
     void updateTargetVoiced();

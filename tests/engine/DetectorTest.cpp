@@ -685,53 +685,191 @@ TEST_P(SungVowel, LowVoiceFrom80To200HzIsTracked)
 
 TEST_P(SungVowel, MidVoiceFrom120To400HzIsTracked)
 {
-    // The open vowels only up to 230 Hz: see SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp.
-    const Vowel vowel = GetParam();
-    const bool open = vowel == Vowel::a || vowel == Vowel::e || vowel == Vowel::o;
-    expectAllTracked(casesSpanning(midVoice, vowel, 120.0, open ? 230.0 : 400.0));
+    expectAllTracked(casesSpanning(midVoice, GetParam(), 120.0, 400.0));
 }
 
 TEST_P(SungVowel, HighVoiceFrom300To900HzIsTracked)
 {
-    // The open vowels only from 420 Hz: see SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp.
-    // A breathy i near 900 Hz, whose harmonics all fall between its formants (harmonics to
-    // noise about 14 dB), is now and then reported a twelfth low; its breathy glide starts at
-    // 700 Hz.
+    // The breathy i glides down from 700 Hz: see BreathyIAbove800HzIsSometimesReportedATwelfthLow.
     const Vowel vowel = GetParam();
-    const bool open = vowel == Vowel::a || vowel == Vowel::e || vowel == Vowel::o;
-    expectAllTracked(casesSpanning(highVoice, vowel, open ? 420.0 : 300.0, 900.0, vowel == Vowel::i ? 700.0 : 900.0));
+    expectAllTracked(casesSpanning(highVoice, vowel, 300.0, 900.0, vowel == Vowel::i ? 700.0 : 900.0));
+}
+
+TEST_P(SungVowel, HeldOnEverySemitoneOfEachRangeWithoutOctaveErrors)
+{
+    // Every note, so that no pitch where a harmonic meets a formant is stepped over; every other
+    // note breathy. The breathy i stays dry above 700 Hz: see
+    // BreathyIAbove800HzIsSometimesReportedATwelfthLow.
+    struct Span { VoiceRange range; double lowHz, highHz; };
+    const Vowel vowel = GetParam();
+    for (const Span span : { Span { lowVoice, 80.0, 200.0 }, Span { midVoice, 120.0, 400.0 }, Span { highVoice, 300.0, 900.0 } })
+    {
+        int index = 0;
+        for (double note = std::ceil(centsFromHz(span.lowHz) / 100.0); 100.0 * note <= centsFromHz(span.highHz); ++note, ++index)
+        {
+            const double hz = hzFromCents(100.0 * note);
+            const bool breathy = index % 2 == 1 && ! (vowel == Vowel::i && hz > 700.0);
+            SCOPED_TRACE(std::to_string(span.range.minHz) + ".." + std::to_string(span.range.maxHz) + " Hz voice, "
+                         + std::to_string(hz) + " Hz" + (breathy ? " breathy" : ""));
+            PitchEngine engine;
+            prepare(engine, 44100.0, span.range);
+            VoiceSettings sung;
+            sung.seconds = 0.25;
+            sung.vowel = vowel;
+            sung.breathiness = breathy ? 0.5 : 0.0;
+            sung.f0 = steadyPitch(hz);
+            const auto hops = runHops(engine, voice(sung));
+            for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+            {
+                ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+                ASSERT_NEAR(hops[h].pitch, 100.0 * note, 100.0) << "hop " << h;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Vowels, SungVowel, ::testing::Values(Vowel::a, Vowel::e, Vowel::i, Vowel::o, Vowel::u),
                          [](const ::testing::TestParamInfo<Vowel>& vowel) { return std::string(vowelName(vowel.param)); });
 
-TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsTakenAnOctaveUp)
+TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsReportedAtTheFundamental)
 {
-    // A known weakness of the first-dip rule: when the second harmonic sits on the first formant
-    // and outweighs the fundamental, q at half the period already falls under yinThreshold, the
-    // walk stops there, and no sub-multiple search can lead back down. These vowels are reported
-    // an octave (and a little more, as the full-rate search around the half period wanders) up.
+    // When the second harmonic sits on the first formant and outweighs the fundamental, q at half
+    // the period already falls under yinThreshold, while the dip at the period is far deeper. The
+    // note is reported at its own pitch from its first voiced hop on, at every rate.
     struct Case { const char* name; VoiceRange range; Vowel vowel; double hz; };
     const Case cases[] = {
         { "a at 390 Hz, mid voice", midVoice, Vowel::a, 390.0 },
         { "e at 260 Hz, mid voice", midVoice, Vowel::e, 260.0 },
         { "o at 300 Hz, mid voice", midVoice, Vowel::o, 300.0 },
         { "o at 300 Hz, high voice", highVoice, Vowel::o, 300.0 },
+        { "a at 435 Hz, high voice", highVoice, Vowel::a, 435.0 },
     };
-    for (const Case& c : cases)
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const Case& c : cases)
+            for (const double breathiness : { 0.0, 0.5 })
+            {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz, breathiness "
+                             + std::to_string(breathiness));
+                PitchEngine engine;
+                prepare(engine, rate, c.range);
+                VoiceSettings sung;
+                sung.sampleRate = rate;
+                sung.seconds = 0.4;
+                sung.vowel = c.vowel;
+                sung.breathiness = breathiness;
+                sung.f0 = steadyPitch(c.hz);
+                const auto hops = runHops(engine, voice(sung));
+                int voiced = 0;
+                for (size_t h = 0; h < hops.size(); ++h)
+                {
+                    if (! hops[h].voiced)
+                    {
+                        EXPECT_EQ(voiced, 0) << "voicing was lost at hop " << h;
+                        continue;
+                    }
+                    ++voiced;
+                    ASSERT_NEAR(hops[h].pitch, centsFromHz(c.hz), 30.0) << "hop " << h;
+                }
+                EXPECT_GT(voiced, 0);
+            }
+}
+
+TEST(PitchDetector, BreathyIAbove800HzIsSometimesReportedATwelfthLow)
+{
+    // A known weakness: the harmonics of a breathy i near 850 Hz all fall between its formants
+    // (harmonics to noise about 14 dB), and on some hops a dip three periods long wins. The
+    // pitch is otherwise right, never an octave off.
+    struct Case { double hz; int leastTwelfths; };
+    for (const Case c : { Case { 850.0, 20 }, Case { 900.0, 40 } })
     {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::to_string(c.hz) + " Hz");
         PitchEngine engine;
-        prepare(engine, 44100.0, c.range);
+        prepare(engine, 44100.0, highVoice);
         VoiceSettings sung;
         sung.seconds = 0.5;
-        sung.vowel = c.vowel;
+        sung.vowel = Vowel::i;
+        sung.breathiness = 0.5;
         sung.f0 = steadyPitch(c.hz);
         const auto hops = runHops(engine, voice(sung));
-        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+        int right = 0, twelfthLow = 0, checked = 0;
+        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h, ++checked)
         {
-            ASSERT_TRUE(hops[h].voiced);
-            EXPECT_NEAR(hops[h].pitch - centsFromHz(c.hz), 1200.0, 200.0) << "hop " << h;
+            ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+            const double error = hops[h].pitch - centsFromHz(c.hz);
+            if (std::abs(error) < 100.0)
+                ++right;
+            else if (std::abs(error + 1902.0) < 100.0)
+                ++twelfthLow;
+        }
+        EXPECT_EQ(right + twelfthLow, checked);
+        EXPECT_GE(twelfthLow, c.leastTwelfths);
+        EXPECT_GT(right, checked * 3 / 4);
+    }
+}
+
+TEST(PitchDetector, ConstantInputIsNoVoice)
+{
+    // A DC offset, as from an audio interface, with or without a voice before it. The difference
+    // function of a constant is 0 at every lag, so only its lack of variation tells it apart.
+    for (const double offset : { 0.002, 0.01, 0.1, 0.5, -0.25 })
+        for (const bool afterVoice : { false, true })
+        {
+            SCOPED_TRACE("offset " + std::to_string(offset) + (afterVoice ? " after a voice" : ""));
+            std::vector<float> signal;
+            if (afterVoice)
+            {
+                VoiceSettings sung;
+                sung.seconds = 0.3;
+                sung.level = 0.3;
+                sung.f0 = steadyPitch(220.0);
+                signal = voice(sung);
+            }
+            const size_t end = signal.size();
+            signal.resize(end + (size_t) std::lround(0.6 * 44100.0), 0.0f);
+            for (float& x : signal)
+                x += (float) offset;
+
+            PitchEngine engine;
+            prepare(engine, 44100.0, midVoice);
+            const auto hops = runHops(engine, signal);
+            if (afterVoice)
+            {
+                ASSERT_TRUE(hops[hopAt(0.25, 44100.0, 31)].voiced);
+            }
+            // Once the newest window and the refinement no longer reach back into the voice.
+            const double from = (double) end / 44100.0 + 0.03;
+            for (const Hop& hop : hops)
+            {
+                const double t = (double) hop.sampleCounter / 44100.0;
+                if (t > from)
+                {
+                    ASSERT_FALSE(hop.voiced) << "at " << t << " s";
+                }
+            }
+        }
+}
+
+TEST(PitchDetector, VoiceRidingOnAnOffsetIsTracked)
+{
+    VoiceSettings sung;
+    sung.seconds = 0.5;
+    sung.level = 0.3;
+    sung.f0 = vibrato(220.0, 5.5, 40.0);
+    for (const double offset : { 0.01, 0.1, -0.5 })
+    {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        auto signal = voice(sung);
+        for (float& x : signal)
+            x += (float) offset;
+
+        PitchEngine engine;
+        prepare(engine, 44100.0, midVoice);
+        const auto hops = runHops(engine, signal);
+        for (size_t h = hopAt(0.05, 44100.0, 31); h < hops.size(); ++h)
+        {
+            ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+            const double t = (double) hops[h].sampleCounter / 44100.0;
+            EXPECT_NEAR(hops[h].pitch, centsFromHz(sung.f0(t - 0.375 * hops[h].period / 44100.0)), 10.0) << "hop " << h;
         }
     }
 }

@@ -207,6 +207,57 @@ TEST_F(RenderFiles, OutputKeepsTheInputsLayoutAndTheTableHasOneRowPerHop)
     }
 }
 
+TEST_F(RenderFiles, TableShowsAnOpenVowelAtItsPitchAndAConstantOffsetUnvoiced)
+{
+    // An a 40 cents under G4, whose second harmonic sits on its first formant, and a silence
+    // with a DC offset.
+    testsignals::VoiceSettings settings;
+    settings.seconds = 0.5;
+    settings.f0 = testsignals::steadyPitch(testsignals::hzFromCents(6660.0));
+    const auto sung = testsignals::voice(settings);
+    juce::AudioBuffer<float> vowel(1, (int) sung.size()), offset(1, 24000);
+    vowel.copyFrom(0, 0, sung.data(), (int) sung.size());
+    for (int i = 0; i < offset.getNumSamples(); ++i)
+        offset.setSample(0, i, 0.1f);
+
+    struct Case
+    {
+        std::string input;
+        double rate;
+        bool voiced;
+    };
+    const Case cases[] = {
+        { writeWav("vowel.wav", vowel, 44100.0, 16), 44100.0, true },
+        { writeWav("offset.wav", offset, 48000.0, 24), 48000.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        const auto csv = path("hops.csv");
+        const auto result = renderFile(optionsFor({ c.input, path("out.wav"), "--speed", "0", "--csv", csv }));
+        ASSERT_TRUE(result.ok) << result.message;
+
+        const auto lines = csvLines(csv);
+        ASSERT_GT(lines.size(), 100);
+        for (int i = 1; i < lines.size(); ++i)
+        {
+            juce::StringArray row;
+            row.addTokens(lines[i], ",", "");
+            ASSERT_EQ(row.size(), 7);
+            if (! c.voiced)
+            {
+                ASSERT_EQ(row[1], "0") << lines[i];
+            }
+            else if (row[0].getDoubleValue() > 0.1)
+            {
+                ASSERT_EQ(row[1], "1") << lines[i];
+                ASSERT_NEAR(row[2].getDoubleValue(), 6660.0, 10.0) << lines[i];
+                ASSERT_EQ(row[3].getDoubleValue(), 6700.0) << lines[i];
+            }
+        }
+    }
+}
+
 TEST_F(RenderFiles, BadInputIsReportedAndWritesNothing)
 {
     juce::File(path("text.wav")).replaceWithText("RIFF? no, just words");
