@@ -14,6 +14,8 @@ struct Kernels
     decltype(&baseline::expPolarArray) expPolarArray;
     decltype(&baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&baseline::fft512) fft512;
+    decltype(&baseline::fft512Gathered) fft512Gathered;
+    decltype(&baseline::joinRealSpectrum) joinRealSpectrum;
     decltype(&baseline::splitRealSpectrum) splitRealSpectrum;
     decltype(&baseline::interpolateEnvelope) interpolateEnvelope;
     decltype(&baseline::squaredDifferenceSums) squaredDifferenceSums;
@@ -23,7 +25,8 @@ struct Kernels
 #define PEXA_KERNEL_TABLE(space)                                                                        \
     Kernels { space::dualDotProduct, space::dotProduct, space::expArray, space::logArray,              \
               space::expPolarArray, space::negativeLogMagnitude, space::fft512,                       \
-              space::splitRealSpectrum, space::interpolateEnvelope,                                   \
+              space::fft512Gathered, space::joinRealSpectrum, space::splitRealSpectrum,               \
+              space::interpolateEnvelope,                                                             \
               space::squaredDifferenceSums, space::slideSquaredDifferences }
 
 Kernels chooseKernels()
@@ -82,6 +85,18 @@ void negativeLogMagnitude(const double* re, const double* im, double* y, int n)
 void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf)
 {
     kernels.fft512(re, im, twiddleRe, twiddleIm, firstHalf);
+}
+
+void fft512Gathered(const double* inRe, const double* inIm, int stride, const int* reverse, double* re, double* im,
+                    const double* twiddleRe, const double* twiddleIm)
+{
+    kernels.fft512Gathered(inRe, inIm, stride, reverse, re, im, twiddleRe, twiddleIm);
+}
+
+void joinRealSpectrum(const double* re, const double* im, const double* wr, const double* wi, double* zr,
+                      double* zi)
+{
+    kernels.joinRealSpectrum(re, im, wr, wi, zr, zi);
 }
 
 void interpolateEnvelope(const double* envelope, double step, double* out, int n)

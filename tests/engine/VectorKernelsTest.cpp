@@ -28,6 +28,7 @@ struct Variant
     decltype(&vectorkernels::baseline::expPolarArray) expPolarArray;
     decltype(&vectorkernels::baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&vectorkernels::baseline::fft512) fft512;
+    decltype(&vectorkernels::baseline::fft512Gathered) fft512Gathered;
     decltype(&vectorkernels::baseline::squaredDifferenceSums) squaredDifferenceSums;
     decltype(&vectorkernels::baseline::slideSquaredDifferences) slideSquaredDifferences;
 };
@@ -36,7 +37,8 @@ struct Variant
     Variant { #space, vectorkernels::space::dualDotProduct, vectorkernels::space::dotProduct,          \
               vectorkernels::space::expArray, vectorkernels::space::logArray,                          \
               vectorkernels::space::expPolarArray, vectorkernels::space::negativeLogMagnitude,         \
-              vectorkernels::space::fft512, vectorkernels::space::squaredDifferenceSums,               \
+              vectorkernels::space::fft512, vectorkernels::space::fft512Gathered,                       \
+              vectorkernels::space::squaredDifferenceSums,                                             \
               vectorkernels::space::slideSquaredDifferences }
 
 // Every variant this processor can run.
@@ -201,12 +203,28 @@ TEST(VectorKernels, Fft512MatchesTheDirectTransform)
             im[(size_t) reversed] = inIm[(size_t) n];
         }
         v.fft512(re.data(), im.data(), twiddleRe.data(), twiddleIm.data(), 1);
+
+        // The same values interleaved in natural order, read bit-reversed by the first pass.
+        std::vector<double> interleaved(1024), pairsRe(512), pairsIm(512);
+        std::vector<int> reverse(512);
+        for (int n = 0; n < 512; ++n)
+        {
+            interleaved[(size_t) (2 * n)] = inRe[(size_t) n];
+            interleaved[(size_t) (2 * n + 1)] = inIm[(size_t) n];
+            for (int bit = 0; bit < 9; ++bit)
+                reverse[(size_t) n] |= ((n >> bit) & 1) << (8 - bit);
+        }
+        v.fft512Gathered(interleaved.data(), interleaved.data() + 1, 2, reverse.data(), pairsRe.data(),
+                         pairsIm.data(), twiddleRe.data(), twiddleIm.data());
+
         for (int k = 0; k < 512; ++k)
         {
             Complex exact = 0.0;
             for (int n = 0; n < 512; ++n)
                 exact += Complex(inRe[(size_t) n], inIm[(size_t) n]) * std::polar(1.0, -2.0 * pi * ((k * n) % 512) / 512.0);
             ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - exact), 1e-12) << v.name << " " << k;
+            ASSERT_EQ(pairsRe[(size_t) k], re[(size_t) k]) << v.name << " " << k;
+            ASSERT_EQ(pairsIm[(size_t) k], im[(size_t) k]) << v.name << " " << k;
         }
     }
 }
@@ -254,5 +272,15 @@ TEST(RealFft, AgreesWithTheComplexTransform)
     {
         ASSERT_NEAR(signal[(size_t) n], buffer[(size_t) n].real(), 1e-15) << n;
         ASSERT_NEAR(buffer[(size_t) n].imag(), 0.0, 1e-15);
+    }
+
+    // Only the first count samples (rounded up to even) are written when fewer are asked for.
+    for (int count : { 1, 96, 265, 288 })
+    {
+        std::vector<double> part(1024, 7.0);
+        real.inverse(halfRe.data(), halfIm.data(), part.data(), count);
+        const int written = count + count % 2;
+        for (int n = 0; n < 1024; ++n)
+            ASSERT_EQ(part[(size_t) n], n < written ? signal[(size_t) n] : 7.0) << "count " << count << " at " << n;
     }
 }
