@@ -216,8 +216,9 @@ bool PitchEngine::analyseFormantEnvelope()
 
     // Lag-windowed autocorrelation.
     double r[maxLpcOrder + 1];
+    vectorkernels::autocorrelation(lpcFrame, window, order, r);
     for (int lag = 0; lag <= order; ++lag)
-        r[lag] = vectorkernels::dotProduct(lpcFrame + lag, lpcFrame, window - lag) * f.lagWindow[(size_t) lag];
+        r[lag] *= f.lagWindow[(size_t) lag];
 
     if (r[0] < 1e-9)
         return false;

@@ -7,7 +7,7 @@
     {                                                                                                   \
     void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA,        \
                         double& sumB);                                                                  \
-    double dotProduct(const double* x, const double* y, int n);                                         \
+    void autocorrelation(const double* x, int n, int maxLag, double* r);                                \
     void expArray(const double* x, double* y, int n);                                                   \
     void logArray(const double* x, double* y, int n);                                                   \
     void expPolarArray(double* re, double* im, int n);                                                  \

@@ -8,7 +8,7 @@ namespace
 struct Kernels
 {
     decltype(&baseline::dualDotProduct) dualDotProduct;
-    decltype(&baseline::dotProduct) dotProduct;
+    decltype(&baseline::autocorrelation) autocorrelation;
     decltype(&baseline::expArray) expArray;
     decltype(&baseline::logArray) logArray;
     decltype(&baseline::expPolarArray) expPolarArray;
@@ -23,7 +23,7 @@ struct Kernels
 };
 
 #define PEXA_KERNEL_TABLE(space)                                                                        \
-    Kernels { space::dualDotProduct, space::dotProduct, space::expArray, space::logArray,              \
+    Kernels { space::dualDotProduct, space::autocorrelation, space::expArray, space::logArray,              \
               space::expPolarArray, space::negativeLogMagnitude, space::fft512,                       \
               space::fft512Gathered, space::joinRealSpectrum, space::splitRealSpectrum,               \
               space::interpolateEnvelope,                                                             \
@@ -57,9 +57,9 @@ void dualDotProduct(const double* x, const double* a, const double* b, int n, do
     kernels.dualDotProduct(x, a, b, n, sumA, sumB);
 }
 
-double dotProduct(const double* x, const double* y, int n)
+void autocorrelation(const double* x, int n, int maxLag, double* r)
 {
-    return kernels.dotProduct(x, y, n);
+    kernels.autocorrelation(x, n, maxLag, r);
 }
 
 void expArray(const double* x, double* y, int n)

@@ -8,8 +8,8 @@ namespace vectorkernels
 // sumA = sum of x[i] a[i] and sumB = sum of x[i] b[i], i = 0..n-1, in one pass over x.
 void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA, double& sumB);
 
-// The sum of x[i] y[i], i = 0..n-1.
-double dotProduct(const double* x, const double* y, int n);
+// r[l] = sum over i = l..n-1 of x[i] x[i - l], l = 0..maxLag (maxLag + 1 values).
+void autocorrelation(const double* x, int n, int maxLag, double* r);
 
 // y[i] = exp(x[i]); for |x| up to 700.
 void expArray(const double* x, double* y, int n);

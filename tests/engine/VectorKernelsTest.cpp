@@ -22,7 +22,7 @@ struct Variant
 {
     std::string name;
     decltype(&vectorkernels::baseline::dualDotProduct) dualDotProduct;
-    decltype(&vectorkernels::baseline::dotProduct) dotProduct;
+    decltype(&vectorkernels::baseline::autocorrelation) autocorrelation;
     decltype(&vectorkernels::baseline::expArray) expArray;
     decltype(&vectorkernels::baseline::logArray) logArray;
     decltype(&vectorkernels::baseline::expPolarArray) expPolarArray;
@@ -34,7 +34,7 @@ struct Variant
 };
 
 #define PEXA_VARIANT(space)                                                                             \
-    Variant { #space, vectorkernels::space::dualDotProduct, vectorkernels::space::dotProduct,          \
+    Variant { #space, vectorkernels::space::dualDotProduct, vectorkernels::space::autocorrelation,          \
               vectorkernels::space::expArray, vectorkernels::space::logArray,                          \
               vectorkernels::space::expPolarArray, vectorkernels::space::negativeLogMagnitude,         \
               vectorkernels::space::fft512, vectorkernels::space::fft512Gathered,                       \
@@ -131,7 +131,26 @@ TEST(VectorKernels, DotProductsMatchPlainSums)
             v.dualDotProduct(x.data(), a.data(), b.data(), n, sumA, sumB);
             EXPECT_NEAR(sumA, plainA, 1e-13) << v.name << " " << n;
             EXPECT_NEAR(sumB, plainB, 1e-13) << v.name << " " << n;
-            EXPECT_NEAR(v.dotProduct(x.data(), a.data(), n), plainA, 1e-13) << v.name << " " << n;
+        }
+}
+
+TEST(VectorKernels, AutocorrelationMatchesPlainSums)
+{
+    // Frame lengths and orders of the formant analysis, and frames shorter than the lags.
+    const auto x = uniform(1700, -1.0, 1.0, 16);
+    for (const auto& v : variants())
+        for (const auto& [n, maxLag] : { std::array<int, 2> { 767, 24 }, { 835, 26 }, { 1670, 32 }, { 256, 8 },
+                                         { 20, 15 }, { 3, 10 }, { 100, 0 } })
+        {
+            std::vector<double> r((size_t) maxLag + 1, -1.0);
+            v.autocorrelation(x.data(), n, maxLag, r.data());
+            for (int lag = 0; lag <= maxLag; ++lag)
+            {
+                double plain = 0.0;
+                for (int i = lag; i < n; ++i)
+                    plain += x[(size_t) i] * x[(size_t) (i - lag)];
+                EXPECT_NEAR(r[(size_t) lag], plain, 1e-13 * (1.0 + std::abs(plain))) << v.name << " n " << n << " lag " << lag;
+            }
         }
 }
 
