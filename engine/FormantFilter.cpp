@@ -216,8 +216,9 @@ bool PitchEngine::analyseFormantEnvelope()
 
     // Lag-windowed autocorrelation.
     double r[maxLpcOrder + 1];
+    vectorkernels::autocorrelation(lpcFrame, window, order, r);
     for (int lag = 0; lag <= order; ++lag)
-        r[lag] = vectorkernels::dotProduct(lpcFrame + lag, lpcFrame, window - lag) * f.lagWindow[(size_t) lag];
+        r[lag] *= f.lagWindow[(size_t) lag];
 
     if (r[0] < 1e-9)
         return false;
@@ -330,12 +331,12 @@ void PitchEngine::buildMinimumPhaseFilter(double level)
     for (int n = 1; n < spectrumSize - 1; ++n)
         signal[n] = 2.0 * scale * re[n];
     signal[spectrumSize - 1] = re[spectrumSize - 1] * scale;
+    std::fill(signal + spectrumSize, signal + transformSize, 0.0);
 
     // The spectrum of a real signal is Hermitian, and so is its exponential: half of it suffices.
-    // The folded cepstrum is zero past index 512.
-    f.realFft.forward(signal, re, im, spectrumSize);
+    f.realFft.forward(signal, re, im);
     vectorkernels::expPolarArray(re, im, spectrumSize);
-    f.realFft.inverse(re, im, signal);
+    f.realFft.inverse(re, im, signal, f.firTaps);
 
     const int taps = f.firTaps;
     for (int i = 0; i < taps; ++i)

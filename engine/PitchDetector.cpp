@@ -365,8 +365,17 @@ bool PitchEngine::refinePeriod(double estimate, double& period)
     auto& x = detector.refineSignal;
     const int span = n + hi;
     x.resize((size_t) span + 3);   // the kernel reads whole vectors past the last lag
-    for (int j = 0; j < span; ++j)
-        x[(size_t) j] = m[(size_t) ((s - j) & FrameState::ringMask)];
+    for (int j = 0; j < span;)
+    {
+        // Backwards through the ring, in at most two contiguous stretches.
+        const auto from = (int) ((s - j) & FrameState::ringMask);
+        const int run = std::min(span - j, from + 1);
+        const float* newest = m.data() + from;
+        double* to = x.data() + j;
+        for (int r = 0; r < run; ++r)
+            to[r] = newest[-r];
+        j += run;
+    }
     std::fill(x.begin() + span, x.end(), 0.0);
 
     auto& e = detector.refineScratch;

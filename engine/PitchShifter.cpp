@@ -80,14 +80,26 @@ float PitchEngine::readDelayed(int channel, double delay) const
 
     const float* row0 = shifter.sincTable.data() + (size_t) q * sincTaps;
     const float* row1 = row0 + sincTaps;
-    const float* ring = frame.inputRings[channel].data();
 
+    // The 16 samples are contiguous unless they run across the ring's end.
+    const float* ring = frame.inputRings[channel].data();
+    const auto first = (size_t) ((i - 7) & FrameState::ringMask);
+    const float* samples = ring + first;
+    float wrapped[sincTaps];
+    if (first + sincTaps > (size_t) FrameState::ringSize)
+    {
+        for (int t = 0; t < sincTaps; ++t)
+            wrapped[t] = ring[(first + (size_t) t) & FrameState::ringMask];
+        samples = wrapped;
+    }
+
+    // The products side by side, then their sum in tap order.
+    float products[sincTaps];
+    for (int t = 0; t < sincTaps; ++t)
+        products[t] = (row0[t] + (row1[t] - row0[t]) * g) * samples[t];
     float result = 0.0f;
     for (int t = 0; t < sincTaps; ++t)
-    {
-        const float tap = row0[t] + (row1[t] - row0[t]) * g;
-        result += tap * ring[(size_t) ((i - 7 + t) & FrameState::ringMask)];
-    }
+        result += products[t];
     return result;
 }
 

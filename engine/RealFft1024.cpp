@@ -11,6 +11,7 @@ void RealFft1024::prepare()
     // The imaginary parts start 40 values past the real ones' page distance: with a distance of a
     // whole number of 4 KiB pages, every store to one would seem to alias loads of the other.
     work.assign(2 * half + skew, 0.0);
+    joined.assign(2 * half + skew, 0.0);
 
     stageRe.assign(half - 1, 0.0);
     stageIm.assign(half - 1, 0.0);
@@ -54,20 +55,19 @@ void RealFft1024::forward(const double* x, double* re, double* im, int length)
     if (used > half / 4)
         used = half;
     const int block = half / used;
+    if (length >= size)
+    {
+        vectorkernels::fft512Gathered(x, x + 1, 2, reverse.data(), zr, zi, stageRe.data(), stageIm.data());
+        vectorkernels::splitRealSpectrum(zr, zi, splitRe.data(), splitIm.data(), re, im);
+        return;
+    }
     if (block == 1)
     {
-        const int whole = std::min(length, size) / 2;   // pairs with both samples given
-        for (int n = 0; n < whole; ++n)
-        {
-            const int slot = reverse[(size_t) n];
-            zr[slot] = x[2 * n];
-            zi[slot] = x[2 * n + 1];
-        }
-        for (int n = whole; n < half; ++n)
+        for (int n = 0; n < half; ++n)
         {
             const int slot = reverse[(size_t) n];
             zr[slot] = 2 * n < length ? x[2 * n] : 0.0;
-            zi[slot] = 0.0;
+            zi[slot] = 2 * n + 1 < length ? x[2 * n + 1] : 0.0;
         }
     }
     else
@@ -85,37 +85,19 @@ void RealFft1024::forward(const double* x, double* re, double* im, int length)
     vectorkernels::splitRealSpectrum(zr, zi, splitRe.data(), splitIm.data(), re, im);
 }
 
-void RealFft1024::inverse(const double* re, const double* im, double* x)
+void RealFft1024::inverse(const double* re, const double* im, double* x, int count)
 {
     // Rebuild Z = E + j O from the Hermitian half and transform back with conj(FFT(conj Z)).
+    double* joinedRe = joined.data();
+    double* joinedIm = joined.data() + half + skew;
+    vectorkernels::joinRealSpectrum(re, im, splitRe.data(), splitIm.data(), joinedRe, joinedIm);
     double* zr = workRe();
     double* zi = workIm();
-    auto put = [&](int k, double r, double i) {
-        const int slot = reverse[(size_t) k];
-        zr[slot] = r;
-        zi[slot] = -i;
-    };
-
-    {
-        const double er = 0.5 * (re[0] + re[half]), orr = 0.5 * (re[0] - re[half]);
-        put(0, er, orr);   // E[0] + j O[0], both real
-    }
-    for (int k = 1; k <= half / 2; ++k)
-    {
-        const int m = half - k;
-        // E[k] = (X[k] + conj X[m]) / 2, O[k] = (X[k] - conj X[m]) conj(W^k) / 2.
-        const double er = 0.5 * (re[k] + re[m]), ei = 0.5 * (im[k] - im[m]);
-        const double dr = 0.5 * (re[k] - re[m]), di = 0.5 * (im[k] + im[m]);
-        const double wr = splitRe[(size_t) k], wi = -splitIm[(size_t) k];
-        const double orr = dr * wr - di * wi, oi = dr * wi + di * wr;
-        put(k, er - oi, ei + orr);
-        // E[m] = conj E[k], O[m] = conj O[k].
-        put(m, er + oi, orr - ei);
-    }
-    vectorkernels::fft512(zr, zi, stageRe.data(), stageIm.data());
+    vectorkernels::fft512Gathered(joinedRe, joinedIm, 1, reverse.data(), zr, zi, stageRe.data(), stageIm.data());
 
     constexpr double scale = 1.0 / half;
-    for (int n = 0; n < half; ++n)
+    const int pairs = (std::min(count, size) + 1) / 2;
+    for (int n = 0; n < pairs; ++n)
     {
         x[2 * n] = zr[n] * scale;
         x[2 * n + 1] = -zi[n] * scale;

@@ -19,8 +19,9 @@ public:
     void forward(const double* x, double* re, double* im, int length = size);
 
     // The real signal whose spectrum is Hermitian with bins 0..512 given: x[n] = 1/1024 x sum over
-    // all 1024 bins. The imaginary parts of bins 0 and 512 are taken as 0.
-    void inverse(const double* re, const double* im, double* x);
+    // all 1024 bins, written for n < count rounded up to even. The imaginary parts of bins 0 and
+    // 512 are taken as 0.
+    void inverse(const double* re, const double* im, double* x, int count = size);
 
 private:
     static constexpr int half = size / 2;
@@ -28,6 +29,7 @@ private:
     std::vector<double> work;                       // the 512-point transform's buffers, in one block
     double* workRe() { return work.data(); }
     double* workIm() { return work.data() + half + skew; }
+    std::vector<double> joined;                     // the inverse's spectrum before the transform, same layout
     std::vector<double> stageRe, stageIm;           // its per-stage twiddles
     std::vector<double> splitRe, splitIm;           // exp(-j 2 pi k / 1024), k = 0..256
     std::vector<int> reverse;                       // 9-bit bit reversal

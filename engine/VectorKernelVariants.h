@@ -7,12 +7,16 @@
     {                                                                                                   \
     void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA,        \
                         double& sumB);                                                                  \
-    double dotProduct(const double* x, const double* y, int n);                                         \
+    void autocorrelation(const double* x, int n, int maxLag, double* r);                                \
     void expArray(const double* x, double* y, int n);                                                   \
     void logArray(const double* x, double* y, int n);                                                   \
     void expPolarArray(double* re, double* im, int n);                                                  \
     void negativeLogMagnitude(const double* re, const double* im, double* y, int n);                    \
     void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf); \
+    void fft512Gathered(const double* inRe, const double* inIm, int stride, const int* reverse,         \
+                        double* re, double* im, const double* twiddleRe, const double* twiddleIm);      \
+    void joinRealSpectrum(const double* re, const double* im, const double* wr, const double* wi,       \
+                          double* zr, double* zi);                                                      \
     void interpolateEnvelope(const double* envelope, double step, double* out, int n);                  \
     void splitRealSpectrum(const double* zr, const double* zi, const double* wr, const double* wi,      \
                            double* re, double* im);                                                     \

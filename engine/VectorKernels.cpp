@@ -8,12 +8,14 @@ namespace
 struct Kernels
 {
     decltype(&baseline::dualDotProduct) dualDotProduct;
-    decltype(&baseline::dotProduct) dotProduct;
+    decltype(&baseline::autocorrelation) autocorrelation;
     decltype(&baseline::expArray) expArray;
     decltype(&baseline::logArray) logArray;
     decltype(&baseline::expPolarArray) expPolarArray;
     decltype(&baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&baseline::fft512) fft512;
+    decltype(&baseline::fft512Gathered) fft512Gathered;
+    decltype(&baseline::joinRealSpectrum) joinRealSpectrum;
     decltype(&baseline::splitRealSpectrum) splitRealSpectrum;
     decltype(&baseline::interpolateEnvelope) interpolateEnvelope;
     decltype(&baseline::squaredDifferenceSums) squaredDifferenceSums;
@@ -21,9 +23,10 @@ struct Kernels
 };
 
 #define PEXA_KERNEL_TABLE(space)                                                                        \
-    Kernels { space::dualDotProduct, space::dotProduct, space::expArray, space::logArray,              \
+    Kernels { space::dualDotProduct, space::autocorrelation, space::expArray, space::logArray,              \
               space::expPolarArray, space::negativeLogMagnitude, space::fft512,                       \
-              space::splitRealSpectrum, space::interpolateEnvelope,                                   \
+              space::fft512Gathered, space::joinRealSpectrum, space::splitRealSpectrum,               \
+              space::interpolateEnvelope,                                                             \
               space::squaredDifferenceSums, space::slideSquaredDifferences }
 
 Kernels chooseKernels()
@@ -54,9 +57,9 @@ void dualDotProduct(const double* x, const double* a, const double* b, int n, do
     kernels.dualDotProduct(x, a, b, n, sumA, sumB);
 }
 
-double dotProduct(const double* x, const double* y, int n)
+void autocorrelation(const double* x, int n, int maxLag, double* r)
 {
-    return kernels.dotProduct(x, y, n);
+    kernels.autocorrelation(x, n, maxLag, r);
 }
 
 void expArray(const double* x, double* y, int n)
@@ -82,6 +85,18 @@ void negativeLogMagnitude(const double* re, const double* im, double* y, int n)
 void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf)
 {
     kernels.fft512(re, im, twiddleRe, twiddleIm, firstHalf);
+}
+
+void fft512Gathered(const double* inRe, const double* inIm, int stride, const int* reverse, double* re, double* im,
+                    const double* twiddleRe, const double* twiddleIm)
+{
+    kernels.fft512Gathered(inRe, inIm, stride, reverse, re, im, twiddleRe, twiddleIm);
+}
+
+void joinRealSpectrum(const double* re, const double* im, const double* wr, const double* wi, double* zr,
+                      double* zi)
+{
+    kernels.joinRealSpectrum(re, im, wr, wi, zr, zi);
 }
 
 void interpolateEnvelope(const double* envelope, double step, double* out, int n)

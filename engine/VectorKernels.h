@@ -8,8 +8,8 @@ namespace vectorkernels
 // sumA = sum of x[i] a[i] and sumB = sum of x[i] b[i], i = 0..n-1, in one pass over x.
 void dualDotProduct(const double* x, const double* a, const double* b, int n, double& sumA, double& sumB);
 
-// The sum of x[i] y[i], i = 0..n-1.
-double dotProduct(const double* x, const double* y, int n);
+// r[l] = sum over i = l..n-1 of x[i] x[i - l], l = 0..maxLag (maxLag + 1 values).
+void autocorrelation(const double* x, int n, int maxLag, double* r);
 
 // y[i] = exp(x[i]); for |x| up to 700.
 void expArray(const double* x, double* y, int n);
@@ -40,6 +40,11 @@ void slideSquaredDifferences(double* d, double newest, const double* recent, dou
 // done the smaller ones, as when each block of firstHalf slots holds one value repeated.
 void fft512(double* re, double* im, const double* twiddleRe, const double* twiddleIm, int firstHalf = 1);
 
+// The same transform of z[n] = inRe[stride n] + j inIm[stride n], n = 0..511, given in natural
+// order and read in bit-reversed order by the first pass; reverse is the 9-bit reversal.
+void fft512Gathered(const double* inRe, const double* inIm, int stride, const int* reverse, double* re, double* im,
+                    const double* twiddleRe, const double* twiddleIm);
+
 // out[k] = the 513-point envelope read at position min(k step, 512), linear between its points
 // (the last interval is used at 512), k = 0..n-1.
 void interpolateEnvelope(const double* envelope, double step, double* out, int n);
@@ -48,4 +53,9 @@ void interpolateEnvelope(const double* envelope, double step, double* out, int n
 // x[2n] + j x[2n+1]; w holds exp(-j 2 pi k / 1024), k = 0..256.
 void splitRealSpectrum(const double* zr, const double* zi, const double* wr, const double* wi, double* re,
                        double* im);
+
+// Its inverse, conjugated: conj z in natural order from bins 0..512 of a real signal's spectrum
+// (the imaginary parts of bins 0 and 512 are taken as 0).
+void joinRealSpectrum(const double* re, const double* im, const double* wr, const double* wi, double* zr,
+                      double* zi);
 } // namespace vectorkernels

@@ -1,5 +1,7 @@
 #include "LenientParsing.h"
 
+#include "XmlNestingProbe.h"
+
 #include <charconv>
 #include <limits>
 #include <string>
@@ -60,21 +62,6 @@ juce::MemoryBlock paddedCopy(const void* data, size_t size)
     return copy;
 }
 
-// Each level of nesting needs a '>' that ends an opening tag, and such a '>' never directly
-// follows a '/'; their count therefore bounds the depth the parser can reach.
-bool nestingMayExceed(const juce::String& text, int limit)
-{
-    int possibleLevels = 0;
-    char previous = 0;
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        if (*p == '>' && previous != '/' && ++possibleLevels > limit)
-            return true;
-        previous = *p;
-    }
-    return false;
-}
-
 void removeTextElements(juce::XmlElement& element)
 {
     element.deleteAllTextElements();
@@ -109,7 +96,7 @@ juce::String decodeFileText(const juce::MemoryBlock& bytes)
 std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text)
 {
     if (text.containsIgnoreCase("<!DOCTYPE") || text.containsIgnoreCase("<!ENTITY")
-        || nestingMayExceed(text, maxNesting))
+        || ! parserStaysWithin(text, maxNesting))
         return nullptr;
 
     auto xml = juce::parseXML(text);

@@ -21,9 +21,9 @@ std::optional<juce::String> decodeUtf8(const char* data, size_t size);
 juce::String decodeFileText(const juce::MemoryBlock& bytes);
 
 // Parses text as XML, or gives nothing when it does not parse or is refused before parsing: a
-// DOCTYPE or ENTITY declaration (entities can recurse without end in the framework's parser), or
-// more possible nesting than maxNesting (its parser recurses once per level). Text elements are
-// removed from the result.
+// DOCTYPE or ENTITY declaration (entities can recurse without end in the framework's parser),
+// elements nested deeper than maxNesting (its parser recurses once per level), or a text that
+// would make the parser read past its end. Text elements are removed from the result.
 constexpr int maxNesting = 64;
 std::unique_ptr<juce::XmlElement> parseXml(const juce::String& text);
 

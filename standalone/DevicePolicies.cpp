@@ -1,6 +1,6 @@
 #include "DevicePolicies.h"
 
-#include "MidiLoopBack.h"
+#include "settingsui/MidiLoopBack.h"
 
 namespace devicepolicies
 {

@@ -485,3 +485,39 @@ TEST(ShifterEndToEnd, HighBandKeepsItsPowerThroughAnUncorrelatedFade)
     ASSERT_EQ(fadeMiddleCount, 61);
     EXPECT_NEAR(fadeMiddlePower / fadeMiddleCount / (steadyPower / steadyCount), 1.0, 0.3);
 }
+
+TEST(ShifterEndToEnd, DelayedReadsEqualThePlainSincSumBitForBit)
+{
+    // A voice tuned up a semitone past the end of the 32768-sample ring: outside crossfades the
+    // filter's newest input is the delayed read, which must equal the 16 taps blended between
+    // their two table rows and summed in tap order in single precision, read with masked indices.
+    auto signal = sungVowel(5500.0, 1.0, 48000.0);
+    PitchEngine engine;
+    engine.config.transposeCents = 100.0;
+    engine.prepare(48000.0, 1);
+    const auto& ring = engine.frameState().inputRings[0];
+    const auto& f = engine.formantState();
+
+    int compared = 0, fractional = 0;
+    processSampleBySample(engine, signal, [&](size_t i, const ShifterStep& step) {
+        if (step.crossfadingBefore || step.after.crossfading)
+            return;
+        const double x = (double) (engine.frameState().sampleCounter - 1) - engine.getDelay();
+        const double whole = std::floor(x);
+        const double frac = x - whole;
+        const int q = std::min((int) (frac * 1024.0), 1023);
+        const auto g = (float) (frac * 1024.0 - q);
+        const float* row0 = sincRow(engine, q);
+        const float* row1 = sincRow(engine, q + 1);
+        float expected = 0.0f;
+        for (int t = 0; t < taps; ++t)
+            expected += (row0[t] + (row1[t] - row0[t]) * g) * ring[(size_t) (((std::int64_t) whole - 7 + t) & FrameState::ringMask)];
+
+        const int newest = (f.firWritePos + f.firTaps - 1) % f.firTaps;
+        ASSERT_EQ((float) f.firDelayLines[0][(size_t) (newest + f.firTaps)], expected) << "sample " << i;
+        ++compared;
+        fractional += q != 0 || g != 0.0f;
+    });
+    EXPECT_GT(compared, 30000);
+    EXPECT_GT(fractional, 10000);
+}

@@ -22,21 +22,23 @@ struct Variant
 {
     std::string name;
     decltype(&vectorkernels::baseline::dualDotProduct) dualDotProduct;
-    decltype(&vectorkernels::baseline::dotProduct) dotProduct;
+    decltype(&vectorkernels::baseline::autocorrelation) autocorrelation;
     decltype(&vectorkernels::baseline::expArray) expArray;
     decltype(&vectorkernels::baseline::logArray) logArray;
     decltype(&vectorkernels::baseline::expPolarArray) expPolarArray;
     decltype(&vectorkernels::baseline::negativeLogMagnitude) negativeLogMagnitude;
     decltype(&vectorkernels::baseline::fft512) fft512;
+    decltype(&vectorkernels::baseline::fft512Gathered) fft512Gathered;
     decltype(&vectorkernels::baseline::squaredDifferenceSums) squaredDifferenceSums;
     decltype(&vectorkernels::baseline::slideSquaredDifferences) slideSquaredDifferences;
 };
 
 #define PEXA_VARIANT(space)                                                                             \
-    Variant { #space, vectorkernels::space::dualDotProduct, vectorkernels::space::dotProduct,          \
+    Variant { #space, vectorkernels::space::dualDotProduct, vectorkernels::space::autocorrelation,          \
               vectorkernels::space::expArray, vectorkernels::space::logArray,                          \
               vectorkernels::space::expPolarArray, vectorkernels::space::negativeLogMagnitude,         \
-              vectorkernels::space::fft512, vectorkernels::space::squaredDifferenceSums,               \
+              vectorkernels::space::fft512, vectorkernels::space::fft512Gathered,                       \
+              vectorkernels::space::squaredDifferenceSums,                                             \
               vectorkernels::space::slideSquaredDifferences }
 
 // Every variant this processor can run.
@@ -129,7 +131,26 @@ TEST(VectorKernels, DotProductsMatchPlainSums)
             v.dualDotProduct(x.data(), a.data(), b.data(), n, sumA, sumB);
             EXPECT_NEAR(sumA, plainA, 1e-13) << v.name << " " << n;
             EXPECT_NEAR(sumB, plainB, 1e-13) << v.name << " " << n;
-            EXPECT_NEAR(v.dotProduct(x.data(), a.data(), n), plainA, 1e-13) << v.name << " " << n;
+        }
+}
+
+TEST(VectorKernels, AutocorrelationMatchesPlainSums)
+{
+    // Frame lengths and orders of the formant analysis, and frames shorter than the lags.
+    const auto x = uniform(1700, -1.0, 1.0, 16);
+    for (const auto& v : variants())
+        for (const auto& [n, maxLag] : { std::array<int, 2> { 767, 24 }, { 835, 26 }, { 1670, 32 }, { 256, 8 },
+                                         { 20, 15 }, { 3, 10 }, { 100, 0 } })
+        {
+            std::vector<double> r((size_t) maxLag + 1, -1.0);
+            v.autocorrelation(x.data(), n, maxLag, r.data());
+            for (int lag = 0; lag <= maxLag; ++lag)
+            {
+                double plain = 0.0;
+                for (int i = lag; i < n; ++i)
+                    plain += x[(size_t) i] * x[(size_t) (i - lag)];
+                EXPECT_NEAR(r[(size_t) lag], plain, 1e-13 * (1.0 + std::abs(plain))) << v.name << " n " << n << " lag " << lag;
+            }
         }
 }
 
@@ -201,12 +222,28 @@ TEST(VectorKernels, Fft512MatchesTheDirectTransform)
             im[(size_t) reversed] = inIm[(size_t) n];
         }
         v.fft512(re.data(), im.data(), twiddleRe.data(), twiddleIm.data(), 1);
+
+        // The same values interleaved in natural order, read bit-reversed by the first pass.
+        std::vector<double> interleaved(1024), pairsRe(512), pairsIm(512);
+        std::vector<int> reverse(512);
+        for (int n = 0; n < 512; ++n)
+        {
+            interleaved[(size_t) (2 * n)] = inRe[(size_t) n];
+            interleaved[(size_t) (2 * n + 1)] = inIm[(size_t) n];
+            for (int bit = 0; bit < 9; ++bit)
+                reverse[(size_t) n] |= ((n >> bit) & 1) << (8 - bit);
+        }
+        v.fft512Gathered(interleaved.data(), interleaved.data() + 1, 2, reverse.data(), pairsRe.data(),
+                         pairsIm.data(), twiddleRe.data(), twiddleIm.data());
+
         for (int k = 0; k < 512; ++k)
         {
             Complex exact = 0.0;
             for (int n = 0; n < 512; ++n)
                 exact += Complex(inRe[(size_t) n], inIm[(size_t) n]) * std::polar(1.0, -2.0 * pi * ((k * n) % 512) / 512.0);
             ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - exact), 1e-12) << v.name << " " << k;
+            ASSERT_EQ(pairsRe[(size_t) k], re[(size_t) k]) << v.name << " " << k;
+            ASSERT_EQ(pairsIm[(size_t) k], im[(size_t) k]) << v.name << " " << k;
         }
     }
 }
@@ -254,5 +291,15 @@ TEST(RealFft, AgreesWithTheComplexTransform)
     {
         ASSERT_NEAR(signal[(size_t) n], buffer[(size_t) n].real(), 1e-15) << n;
         ASSERT_NEAR(buffer[(size_t) n].imag(), 0.0, 1e-15);
+    }
+
+    // Only the first count samples (rounded up to even) are written when fewer are asked for.
+    for (int count : { 1, 96, 265, 288 })
+    {
+        std::vector<double> part(1024, 7.0);
+        real.inverse(halfRe.data(), halfIm.data(), part.data(), count);
+        const int written = count + count % 2;
+        for (int n = 0; n < 1024; ++n)
+            ASSERT_EQ(part[(size_t) n], n < written ? signal[(size_t) n] : 7.0) << "count " << count << " at " << n;
     }
 }

@@ -1,7 +1,7 @@
 // The loop guard and the input auto-mute, applied to lists of device names and identifiers (these
 // machines have no MIDI devices, so the rules are tested apart from the system's lists).
 #include "DevicePolicies.h"
-#include "MidiLoopBack.h"
+#include "settingsui/MidiLoopBack.h"
 
 #include <gtest/gtest.h>
 

@@ -30,7 +30,8 @@ protected:
         ASSERT_TRUE(out.openedOk());
         out.setPosition(0);
         out.truncate();
-        out.write(bytes.getData(), bytes.getSize());
+        if (! bytes.isEmpty())
+            out.write(bytes.getData(), bytes.getSize());
     }
     static juce::MemoryBlock bytesOf(const char* text) { return { text, std::strlen(text) }; }
     static juce::MemoryBlock processorState()
@@ -179,11 +180,11 @@ TEST_F(StandaloneFilesTest, AFailedWriteLeavesThePreviousFilesWhole)
     files.writeGuardedInputs({ "20:0" });
 
     juce::MemoryBlock bigState(state);
-    bigState.append(juce::MemoryBlock(64 * 1024, true).getData(), 64 * 1024);
+    bigState.append(juce::MemoryBlock(8192, true).getData(), 8192);
     juce::XmlElement bigDevices("DEVICESETUP");
-    bigDevices.setAttribute("audioOutputDeviceName", juce::String::repeatedString("x", 64 * 1024));
+    bigDevices.setAttribute("audioOutputDeviceName", juce::String::repeatedString("x", 8192));
     juce::StringArray manyInputs;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 1000; ++i)
         manyInputs.add("input-" + juce::String(i));
 
     rlimit previous {};

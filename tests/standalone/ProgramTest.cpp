@@ -1,0 +1,229 @@
+// The built program as a user meets it, on the tests' JACK server and X display: its window with
+// the editor, a voice sung off its note coming back on the note (measured by the tests' own
+// estimator), closing through the window manager saving its three files, a second start
+// restoring from them, and a second copy ending at once.
+#include "JackTestClient.h"
+#include "PexaProcessor.h"
+#include "PitchEstimate.h"
+#include "ProgramProcess.h"
+#include "ProgramWindow.h"
+#include "TemporaryHome.h"
+#include "VoiceSignal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+const std::string title = "Quorvel Pexa";
+const std::string jackName = "Quorvel Pexa";
+const std::string voiceClientName = "pexa-voice";
+constexpr int editorWidth = 940, editorHeight = 644;
+constexpr int startTimeoutMs = 60000; // the sanitizer builds start slowly
+
+void sleepFor(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A held vowel at this pitch, long enough that the loop's seam is rare.
+std::vector<float> sungVoice(double cents, double sampleRate)
+{
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.seconds = 4.0;
+    settings.f0 = testsignals::steadyPitch(testsignals::hzFromCents(cents));
+    settings.level = 0.5;
+    return testsignals::voice(settings);
+}
+
+// The median pitch, in MIDI cents, of 4096-sample windows over the recording; 0 when none is
+// voiced.
+double medianPitchCents(const std::vector<float>& recording, double sampleRate)
+{
+    constexpr int window = 4096;
+    std::vector<double> pitches;
+    for (std::size_t at = 0; at + window <= recording.size(); at += window / 2)
+        if (const double hz = testsupport::estimateFrequency(recording.data() + at, window, sampleRate); hz > 0.0)
+            pitches.push_back(testsignals::centsFromHz(hz));
+    if (pitches.empty())
+        return 0.0;
+    std::nth_element(pitches.begin(), pitches.begin() + static_cast<long>(pitches.size() / 2), pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0.0;
+    for (const float s : samples)
+        sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+// Kept in the temporary folder for a look after the run.
+void savePicture(const juce::Image& image, const char* name)
+{
+    const auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat().writeImageToStream(image, out);
+}
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.displayOpen()) << "no X display: run the tests under scripts/with-display.sh";
+        ASSERT_TRUE(ProgramProcess::waitUntilNoCopyRuns(180000)) << "another copy of the program keeps running";
+    }
+
+    juce::File dataFolder() const { return home.folder().getChildFile(".config/Application Support/Quorvel Pexa"); }
+
+    bool waitForProgramPorts(testsupport::JackTestClient& client)
+    {
+        for (int i = 0; i < startTimeoutMs / 50; ++i)
+        {
+            if (client.portsOf(jackName, true).size() >= 2 && client.portsOf(jackName, false).size() >= 2)
+                return true;
+            sleepFor(50);
+        }
+        return false;
+    }
+
+    // Records what the program plays back while the voice goes in, after the tuning has settled.
+    std::vector<float> recordProgramOutput(testsupport::JackTestClient& client, double seconds)
+    {
+        sleepFor(1000);
+        client.startRecording();
+        for (int i = 0; i < 600 && client.recordedSeconds() < seconds; ++i)
+            sleepFor(50);
+        return client.recording(0);
+    }
+
+    void closeAndExpectEnd(ProgramProcess& program)
+    {
+        window.closeLikeTheWindowManager();
+        ASSERT_TRUE(program.waitForExit(30000)) << "the program did not end after its window was closed";
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_FALSE(window.exists());
+    }
+
+    testsupport::TemporaryHome home;
+    ProgramWindow window;
+};
+
+TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart)
+{
+    // First start: no files. The voice, A3 sung 35 cents sharp, is connected by hand, since the
+    // program opens the server's default devices.
+    testsupport::JackTestClient probe("pexa-probe", {}, 1.0);
+    ASSERT_TRUE(probe.isOpen()) << "no JACK server: run the tests under scripts/with-jack-server.sh";
+    const double rate = probe.sampleRate();
+    {
+        testsupport::JackTestClient voice(voiceClientName, sungVoice(5735.0, rate), 10.0);
+        ProgramProcess program(PEXA_PROGRAM_PATH);
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(window.waitFor(title, startTimeoutMs)) << "no window titled " << title;
+
+        // The window is the editor plus the menu bar above it, and shows the editor's dark face.
+        const auto bounds = window.bounds();
+        EXPECT_EQ(bounds.getWidth(), editorWidth);
+        const int menuBarHeight = bounds.getHeight() - editorHeight;
+        EXPECT_GE(menuBarHeight, 16);
+        EXPECT_LE(menuBarHeight, 40);
+        sleepFor(500);
+        const auto shown = window.grab();
+        ASSERT_TRUE(shown.isValid());
+        savePicture(shown, "pexa-program-window.png");
+        // The editor's background, and its separators under the top bar, left of the right-hand
+        // column and above the keyboard.
+        const auto editorPixel = [&](int x, int y) { return shown.getPixelAt(x, y + menuBarHeight).getARGB(); };
+        for (const auto point : { juce::Point<int>(350, 8), juce::Point<int>(930, 300), juce::Point<int>(650, 600) })
+            EXPECT_EQ(editorPixel(point.x, point.y), 0xff181818u) << point.toString();
+        for (const auto point : { juce::Point<int>(300, 49), juce::Point<int>(640, 300), juce::Point<int>(800, 488) })
+            EXPECT_EQ(editorPixel(point.x, point.y), 0xff222222u) << point.toString();
+
+        ASSERT_TRUE(waitForProgramPorts(voice));
+        ASSERT_TRUE(voice.connectWith(jackName));
+        const auto output = recordProgramOutput(voice, 3.0);
+        ASSERT_GT(rms(output), 0.01) << "the program played nothing back";
+        EXPECT_NEAR(medianPitchCents(output, rate), 5700.0, 5.0) << "A3";
+
+        closeAndExpectEnd(program);
+    }
+
+    const auto stateFile = dataFolder().getChildFile("state.bin");
+    const auto deviceFile = dataFolder().getChildFile("devices.xml");
+    const auto guardedFile = dataFolder().getChildFile("midi-guarded.txt");
+    ASSERT_TRUE(stateFile.existsAsFile());
+    ASSERT_TRUE(deviceFile.existsAsFile());
+    ASSERT_TRUE(guardedFile.existsAsFile());
+    EXPECT_EQ(guardedFile.getSize(), 0) << "no MIDI input was guarded";
+
+    // Between the starts the saved files are edited as a second session would have left them: the
+    // set-up names the voice's client as the input and output device, and the state allows only
+    // the notes of C# major. The second start must take both from the files.
+    auto devices = juce::parseXML(deviceFile);
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(devices->getTagName(), "DEVICESETUP");
+    EXPECT_EQ(devices->getStringAttribute("deviceType"), "JACK");
+    devices->setAttribute("audioOutputDeviceName", voiceClientName);
+    devices->setAttribute("audioInputDeviceName", voiceClientName);
+    ASSERT_TRUE(devices->writeTo(deviceFile));
+    {
+        PexaProcessor saved;
+        juce::MemoryBlock state;
+        ASSERT_TRUE(stateFile.loadFileAsData(state));
+        saved.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        saved.setParameterWithGesture("key", 1.0f);   // C#
+        saved.setParameterWithGesture("scale", 1.0f); // Major
+        state.reset();
+        saved.getStateInformation(state);
+        ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
+    }
+
+    // Second start: the program connects itself to the voice's client, and A3 sharp, outside C#
+    // major, goes to A#3. Nothing is connected by hand.
+    {
+        testsupport::JackTestClient voice(voiceClientName, sungVoice(5735.0, rate), 10.0);
+        ProgramProcess program(PEXA_PROGRAM_PATH);
+        ASSERT_TRUE(window.waitFor(title, startTimeoutMs));
+        ASSERT_TRUE(waitForProgramPorts(voice));
+        const auto output = recordProgramOutput(voice, 3.0);
+        ASSERT_GT(rms(output), 0.01) << "the saved set-up did not connect the program to the voice's client";
+        EXPECT_NEAR(medianPitchCents(output, rate), 5800.0, 5.0) << "A#3";
+        closeAndExpectEnd(program);
+    }
+
+    const auto devicesAfter = juce::parseXML(deviceFile);
+    ASSERT_NE(devicesAfter, nullptr);
+    EXPECT_EQ(devicesAfter->getStringAttribute("audioInputDeviceName"), juce::String(voiceClientName));
+    PexaProcessor restored;
+    juce::MemoryBlock state;
+    ASSERT_TRUE(stateFile.loadFileAsData(state));
+    restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(restored.apvts.getRawParameterValue("key")->load(), 1.0f);
+    EXPECT_EQ(restored.apvts.getRawParameterValue("scale")->load(), 1.0f);
+}
+
+TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
+{
+    ProgramProcess first(PEXA_PROGRAM_PATH);
+    ASSERT_TRUE(window.waitFor(title, startTimeoutMs));
+
+    ProgramProcess second(PEXA_PROGRAM_PATH);
+    ASSERT_TRUE(second.started());
+    EXPECT_TRUE(second.waitForExit(startTimeoutMs)) << "the second copy kept running";
+    EXPECT_TRUE(first.isRunning());
+    EXPECT_TRUE(window.exists());
+    EXPECT_FALSE(dataFolder().exists()) << "the second copy wrote files";
+
+    closeAndExpectEnd(first);
+    EXPECT_TRUE(dataFolder().getChildFile("state.bin").existsAsFile());
+}
+} // namespace

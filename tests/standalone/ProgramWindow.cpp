@@ -1,0 +1,145 @@
+#include "ProgramWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+// Ignored rather than fatal: a window may vanish between finding it and asking about it.
+int ignoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// WM_NAME as its bytes: JUCE writes it as UTF8_STRING, which XFetchName does not read.
+std::string nameOf(Display* display, Window window)
+{
+    XTextProperty property {};
+    std::string result;
+    if (XGetWMName(display, window, &property) != 0 && property.value != nullptr)
+    {
+        result.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+        XFree(property.value);
+    }
+    return result;
+}
+
+Window findViewable(Display* display, Window parent, const std::string& title)
+{
+    Window root = 0, parentReturn = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &parentReturn, &children, &count) == 0)
+        return 0;
+
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes {};
+        if (nameOf(display, children[i]) == title && XGetWindowAttributes(display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable)
+            found = children[i];
+        else
+            found = findViewable(display, children[i], title);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+juce::uint8 channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    return static_cast<juce::uint8>(((pixel & mask) >> shift) * 255u / (mask >> shift));
+}
+Display* xDisplay(void* display)
+{
+    return static_cast<Display*>(display);
+}
+} // namespace
+
+ProgramWindow::ProgramWindow() : display(XOpenDisplay(nullptr))
+{
+    XSetErrorHandler(ignoreErrors);
+}
+
+ProgramWindow::~ProgramWindow()
+{
+    if (display != nullptr)
+        XCloseDisplay(xDisplay(display));
+}
+
+bool ProgramWindow::waitFor(const std::string& title, int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (display != nullptr && std::chrono::steady_clock::now() < end)
+    {
+        window = findViewable(xDisplay(display), DefaultRootWindow(xDisplay(display)), title);
+        if (window != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+bool ProgramWindow::exists() const
+{
+    XWindowAttributes attributes {};
+    return display != nullptr && window != 0 && XGetWindowAttributes(xDisplay(display), window, &attributes) != 0;
+}
+
+juce::Rectangle<int> ProgramWindow::bounds() const
+{
+    XWindowAttributes attributes {};
+    if (! exists() || XGetWindowAttributes(xDisplay(display), window, &attributes) == 0)
+        return {};
+    Window child = 0;
+    int left = 0, top = 0;
+    XTranslateCoordinates(xDisplay(display), window, DefaultRootWindow(xDisplay(display)), 0, 0, &left, &top, &child);
+    return { left, top, attributes.width, attributes.height };
+}
+
+juce::Image ProgramWindow::grab() const
+{
+    const auto area = bounds();
+    if (area.isEmpty())
+        return {};
+    XImage* pixels = XGetImage(xDisplay(display), window, 0, 0, (unsigned int) area.getWidth(), (unsigned int) area.getHeight(),
+                               AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+
+    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+        {
+            const auto pixel = XGetPixel(pixels, x, y);
+            image.setPixelAt(x, y, juce::Colour(channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+                                                channel(pixel, pixels->blue_mask)));
+        }
+    XDestroyImage(pixels);
+    return image;
+}
+
+void ProgramWindow::closeLikeTheWindowManager() const
+{
+    if (! exists())
+        return;
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(xDisplay(display), "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(xDisplay(display), "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(xDisplay(display), window, False, NoEventMask, &event);
+    XFlush(xDisplay(display));
+}

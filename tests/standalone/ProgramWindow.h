@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <memory>
+#include <string>
+
+// The program's top-level window on the X display, seen from outside the program as a user (and
+// the window manager) sees it.
+class ProgramWindow
+{
+public:
+    ProgramWindow();
+    ~ProgramWindow();
+
+    bool displayOpen() const { return display != nullptr; }
+    // Waits until a viewable window of that title exists, at most this long; true when found.
+    bool waitFor(const std::string& title, int milliseconds);
+    // Whether the window found is still there.
+    bool exists() const;
+    juce::Rectangle<int> bounds() const;
+    // What the window shows, read back from the X server.
+    juce::Image grab() const;
+    // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
+    void closeLikeTheWindowManager() const;
+
+private:
+    void* display = nullptr; // the X connection, a Display*
+    unsigned long window = 0;
+};
