@@ -3,6 +3,7 @@
 // window goes.
 #include "PexaWindow.h"
 
+#include "PexaEditor.h"
 #include "FakeAudioDevices.h"
 #include "WindowPixels.h"
 
@@ -143,11 +144,17 @@ TEST_F(PexaWindowTest, BuiltInSpeakersAndMicrophoneMuteTheInputUntilTheDevicesCh
     auto& muted = window->getProcessor()->inputMuted;
     EXPECT_TRUE(muted.load()) << "muted at start";
     EXPECT_TRUE(muteTicked(*window));
+    auto* editor = dynamic_cast<PexaEditor*>(window->getContentComponent());
+    ASSERT_NE(editor, nullptr);
+    windowtest::pumpMessages(100); // the editor's timer follows the flag
+    EXPECT_TRUE(editor->micBanner.isVisible()) << "the microphone banner tells why nothing comes in";
 
     // The user unmutes from the menu; a change that is not a change of device keeps that.
     window->menuItemSelected(2, 0);
     EXPECT_FALSE(muted.load());
     EXPECT_FALSE(muteTicked(*window));
+    windowtest::pumpMessages(100);
+    EXPECT_FALSE(editor->micBanner.isVisible());
     auto setup = window->getDeviceManager().getAudioDeviceSetup();
     setup.bufferSize = 256;
     window->getDeviceManager().setAudioDeviceSetup(setup, true);
