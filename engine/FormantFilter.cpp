@@ -229,10 +229,17 @@ bool PitchEngine::analyseFormantEnvelope()
     double error = r[0];
     for (int i = 1; i <= order; ++i)
     {
-        double acc = r[i];
-        for (int j = 1; j < i; ++j)
-            acc += a[j] * r[i - j];
-        const double k = -acc / error;
+        // Two partial sums, so that their additions overlap.
+        double oddTerms = 0.0, evenTerms = 0.0;
+        int term = 1;
+        for (; term + 1 < i; term += 2)
+        {
+            oddTerms += a[term] * r[i - term];
+            evenTerms += a[term + 1] * r[i - term - 1];
+        }
+        if (term < i)
+            oddTerms += a[term] * r[i - term];
+        const double k = -(r[i] + (oddTerms + evenTerms)) / error;
         if (std::abs(k) >= 1.0)
             return false;
         for (int j = 1, m = i - 1; j <= m; ++j, --m)
@@ -278,7 +285,11 @@ double PitchEngine::computeFormantGains(double pitchRatio, double formantRatio)
 
     // L(w / t) and L(w / u) at every index, then the two terms, faded and limited.
     vectorkernels::interpolateEnvelope(envelope, 1.0 / pitchRatio, shifted, spectrumSize);
-    vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, warped, spectrumSize);
+    // Without a formant shift the warped envelope is the envelope itself.
+    if (formantRatio == 1.0)
+        std::copy(envelope, envelope + spectrumSize, warped);
+    else
+        vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, warped, spectrumSize);
     for (int k = 0; k < spectrumSize; ++k)
     {
         const double here = envelope[k];
