@@ -1,9 +1,9 @@
-#include "Fft1024.h"
 #include "PitchEngine.h"
 #include "VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <utility>
 
 namespace
@@ -59,8 +59,6 @@ void PitchEngine::prepareFormantFilter()
         f.preEmphasisResponse[(size_t) k] =
             std::log(std::abs(1.0 - preEmphasis * std::polar(1.0, -twoPi * k / transformSize)));
 
-    fft1024::buildTables(f.twiddles, f.bitReverse);
-    f.fftBuffer.assign(fft1024::size, {});
     f.binGains.assign(spectrumSize, 0.0);
     f.logEnvelope.assign(spectrumSize, 0.0);
 
@@ -143,11 +141,6 @@ void PitchEngine::resetFormantFilter()
     reverseCoefficients(f.firNew, f.firNewReversed);
     for (auto& line : f.firDelayLines)
         std::fill(line.begin(), line.end(), 0.0);
-}
-
-void PitchEngine::fft1024(bool inverse)
-{
-    fft1024::transform(formant.fftBuffer.data(), formant.twiddles.data(), formant.bitReverse.data(), inverse);
 }
 
 void PitchEngine::designFormantFilter(double ratio)
