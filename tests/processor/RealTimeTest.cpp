@@ -125,8 +125,13 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
     processor.prepareToPlay(44100.0, 256);
     const auto voice = melody(2.0);
     std::atomic<bool> audioDone { false };
+    // The audio thread takes only milliseconds: it starts once this thread has registered a sink,
+    // so that a late start of this thread on a busy machine cannot leave every sink uncalled.
+    std::atomic<bool> messageThreadRunning { false };
 
     std::thread audio([&] {
+        while (! messageThreadRunning)
+            std::this_thread::yield();
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize(4096);
@@ -171,6 +176,7 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
         if (round % 7 == 0)
             processor.setCurrentProgram(round % 11);
         registerSink(round % 3 == 2 ? nullptr : &sinks[round % 2]);
+        messageThreadRunning = true;
         processor.customNoteMask = round % 4 == 0 ? 0x0AB5 : -1;
         processor.editorOpen = round % 20 < 10;
 
