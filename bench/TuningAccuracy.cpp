@@ -11,7 +11,9 @@
 //     its size);
 //   - as a check on the estimate itself, the share of windows in which it reads the untouched
 //     input more than 600 cents from the sung pitch (where it misreads the voice, it may misread
-//     the tuned output too).
+//     the tuned output too);
+//   - the octave errors and the error again with the estimate searched only within a fifth of
+//     the note, which keeps its own octave slips out of the figures.
 // Usage: pexa_tuning_accuracy [--by-vowel | --by-note] (--by-note: also every note with an octave error)
 #include "PitchEngine.h"
 #include "PitchEstimate.h"
@@ -46,6 +48,8 @@ struct Tally
 {
     long voicedHops = 0, octaveErrors = 0, unclearWindows = 0, octaveOffWindows = 0, inputMisreadWindows = 0;
     std::vector<double> errors;     // |output - nearest note|, cents, one per window
+    long nearOctaveErrors = 0;      // the same, with the estimate searched within a fifth of the note
+    std::vector<double> nearErrors;
 
     void add(const Tally& other)
     {
@@ -55,6 +59,8 @@ struct Tally
         octaveOffWindows += other.octaveOffWindows;
         inputMisreadWindows += other.inputMisreadWindows;
         errors.insert(errors.end(), other.errors.begin(), other.errors.end());
+        nearOctaveErrors += other.nearOctaveErrors;
+        nearErrors.insert(nearErrors.end(), other.nearErrors.begin(), other.nearErrors.end());
     }
 };
 
@@ -116,6 +122,10 @@ Tally measureNote(const Range& range, double sampleRate, Vowel vowel, double bre
         tally.errors.push_back(std::abs(outputCents - nearestNote));
         if (std::abs(outputCents - nearestNote) > 600.0)
             ++tally.octaveOffWindows;
+        const double noteHz = hzFromCents(nearestNote);
+        const double nearHz = testsupport::estimateFrequency(signal.data() + from, (int) window, sampleRate, noteHz / 1.5, noteHz * 1.5);
+        const double nearCents = nearHz > 0.0 ? centsFromHz(nearHz) : outputCents;
+        tally.nearErrors.push_back(std::abs(nearCents - nearestNote));
         for (size_t h = from / (size_t) hop; h < (from + window) / (size_t) hop; ++h)
         {
             if (believed[h] == 0.0)
@@ -123,6 +133,8 @@ Tally measureNote(const Range& range, double sampleRate, Vowel vowel, double bre
             ++tally.voicedHops;
             if (std::abs(believed[h] - outputCents) > 600.0)
                 ++tally.octaveErrors;
+            if (std::abs(believed[h] - nearCents) > 600.0)
+                ++tally.nearOctaveErrors;
         }
     }
     return tally;
@@ -132,10 +144,12 @@ void print(const char* label, const Tally& t)
 {
     const auto share = [](long part, long whole) { return whole > 0 ? 100.0 * (double) part / (double) whole : 0.0; };
     std::printf("%-32s voiced hops %7ld  octave errors %6.2f %% of hops, %6.2f %% of windows off  "
-                "error median %6.1f  p95 %6.1f cents  unclear windows %ld  input misread %6.2f %%\n",
+                "error median %6.1f  p95 %6.1f cents  unclear windows %ld  input misread %6.2f %%  "
+                "| within a fifth: octave errors %6.2f %%  error median %6.1f  p95 %6.1f cents\n",
                 label, t.voicedHops, share(t.octaveErrors, t.voicedHops),
                 share(t.octaveOffWindows, (long) t.errors.size()), percentile(t.errors, 0.5), percentile(t.errors, 0.95),
-                t.unclearWindows, share(t.inputMisreadWindows, (long) t.errors.size() + t.unclearWindows));
+                t.unclearWindows, share(t.inputMisreadWindows, (long) t.errors.size() + t.unclearWindows),
+                share(t.nearOctaveErrors, t.voicedHops), percentile(t.nearErrors, 0.5), percentile(t.nearErrors, 0.95));
 }
 } // namespace
 

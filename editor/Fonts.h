@@ -5,8 +5,9 @@
 #include <cstddef>
 
 // The editor's fonts, made from the font files compiled into the program. Each getter's typeface
-// is created on its first call and kept until the program ends; the getters then only wrap it
-// into a font of the requested height. Components never make fonts from names or files.
+// is created on its first call and kept until JUCE shuts down at the end of the program; the
+// getters then only wrap it into a font of the requested height. Components never make fonts
+// from names or files.
 
 juce::Typeface::Ptr typefaceFromMemory(const void* data, std::size_t size);
 juce::Font fontWithHeight(juce::Typeface::Ptr typeface, float height);

@@ -1,8 +1,7 @@
 #include "PexaLook.h"
 
+#include "EmbeddedTypefaces.h"
 #include "MenuArrowText.h"
-
-#include <BinaryData.h>
 
 #include <algorithm>
 #include <cmath>
@@ -106,11 +105,7 @@ juce::Typeface::Ptr PexaLook::getTypefaceForFont(const juce::Font& font)
     // Framework-drawn text asking for the default font gets DM Sans Medium, from a typeface of
     // its own made on the first such request.
     if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
-    {
-        static const juce::Typeface::Ptr typeface =
-            typefaceFromMemory(BinaryData::DMSansMedium_ttf, BinaryData::DMSansMedium_ttfSize);
-        return typeface;
-    }
+        return embeddedTypeface(EmbeddedFace::lookDefault);
     return LookAndFeel_V4::getTypefaceForFont(font);
 }
 

@@ -2,7 +2,6 @@
 
 #include "RealFft1024.h"
 
-#include <complex>
 #include <cstdint>
 #include <vector>
 
@@ -93,8 +92,6 @@ struct FormantState
     int firWritePos = 0, firBlend = 0;
     std::vector<double> firOld, firNew, binGains, logEnvelope, preEmphasisResponse;
     std::vector<double> firDelayLines[2];
-    std::vector<std::complex<double>> fftBuffer, twiddles;
-    std::vector<int> bitReverse;
     // firOld and firNew in reverse order, so that the FIR sums run forward over the delay line.
     std::vector<double> firOldReversed, firNewReversed;
     // The design's fixed tables and work arrays, sized by prepare.

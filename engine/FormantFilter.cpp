@@ -1,9 +1,9 @@
-#include "Fft1024.h"
 #include "PitchEngine.h"
 #include "VectorKernels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <utility>
 
 namespace
@@ -59,8 +59,6 @@ void PitchEngine::prepareFormantFilter()
         f.preEmphasisResponse[(size_t) k] =
             std::log(std::abs(1.0 - preEmphasis * std::polar(1.0, -twoPi * k / transformSize)));
 
-    fft1024::buildTables(f.twiddles, f.bitReverse);
-    f.fftBuffer.assign(fft1024::size, {});
     f.binGains.assign(spectrumSize, 0.0);
     f.logEnvelope.assign(spectrumSize, 0.0);
 
@@ -145,11 +143,6 @@ void PitchEngine::resetFormantFilter()
         std::fill(line.begin(), line.end(), 0.0);
 }
 
-void PitchEngine::fft1024(bool inverse)
-{
-    fft1024::transform(formant.fftBuffer.data(), formant.twiddles.data(), formant.bitReverse.data(), inverse);
-}
-
 void PitchEngine::designFormantFilter(double ratio)
 {
     auto& f = formant;
@@ -229,10 +222,17 @@ bool PitchEngine::analyseFormantEnvelope()
     double error = r[0];
     for (int i = 1; i <= order; ++i)
     {
-        double acc = r[i];
-        for (int j = 1; j < i; ++j)
-            acc += a[j] * r[i - j];
-        const double k = -acc / error;
+        // Two partial sums, so that their additions overlap.
+        double oddTerms = 0.0, evenTerms = 0.0;
+        int term = 1;
+        for (; term + 1 < i; term += 2)
+        {
+            oddTerms += a[term] * r[i - term];
+            evenTerms += a[term + 1] * r[i - term - 1];
+        }
+        if (term < i)
+            oddTerms += a[term] * r[i - term];
+        const double k = -(r[i] + (oddTerms + evenTerms)) / error;
         if (std::abs(k) >= 1.0)
             return false;
         for (int j = 1, m = i - 1; j <= m; ++j, --m)
@@ -278,7 +278,11 @@ double PitchEngine::computeFormantGains(double pitchRatio, double formantRatio)
 
     // L(w / t) and L(w / u) at every index, then the two terms, faded and limited.
     vectorkernels::interpolateEnvelope(envelope, 1.0 / pitchRatio, shifted, spectrumSize);
-    vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, warped, spectrumSize);
+    // Without a formant shift the warped envelope is the envelope itself.
+    if (formantRatio == 1.0)
+        std::copy(envelope, envelope + spectrumSize, warped);
+    else
+        vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, warped, spectrumSize);
     for (int k = 0; k < spectrumSize; ++k)
     {
         const double here = envelope[k];

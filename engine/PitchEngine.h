@@ -104,7 +104,6 @@ private:
     float formantFirStep(int channel, float y);
     void advanceFormantFilter();
     void designFormantFilter(double ratio);
-    void fft1024(bool inverse);
     bool analyseFormantEnvelope();
     double computeFormantGains(double pitchRatio, double formantRatio);
     void buildMinimumPhaseFilter(double level);

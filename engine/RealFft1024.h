@@ -3,8 +3,8 @@
 #include <vector>
 
 // 1024-point transforms of real signals, through one 512-point complex transform of the even and
-// odd samples: the same results as the complex 1024-point transform of the Part-defined
-// fft1024 (to rounding) at under half its cost. prepare() allocates; the transforms do not.
+// odd samples: the same results as a complex 1024-point transform (to rounding) at under half
+// its cost. prepare() allocates; the transforms do not.
 class RealFft1024
 {
 public:

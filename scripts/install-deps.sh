@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     juce-modules-source juce-modules-source-data juce-tools
     libflac-dev libvorbis-dev libogg-dev libasound2-dev libjack-jackd2-dev
-    xvfb twm xdotool imagemagick x11-utils libx11-dev
+    xvfb xauth xfonts-base twm xdotool imagemagick x11-utils libx11-dev libfreetype-dev
     jackd2
 )
 

@@ -305,6 +305,36 @@ TEST_F(LookFixture, PopupMenuSeparatorIsOneLineInsetByEight)
     EXPECT_EQ(componenttest::countNear(image, image.getBounds(), palette::line, 0), 184);
 }
 
+TEST_F(LookFixture, NarrowMenuItemIsAllTickColumn)
+{
+    auto image = blankImage(20, 28);
+    juce::Graphics g(image);
+    look.drawPopupMenuItem(g, { 0, 0, 20, 28 }, false, true, false, true, false, "Natural", {}, nullptr, nullptr);
+    // c = 12: the tick is centred in the 12-pixel item box, and no text is drawn.
+    EXPECT_GT(componenttest::countNear(image, image.getBounds(), palette::accent, 30), 3);
+    EXPECT_EQ(componenttest::countNear(image, image.getBounds(), palette::textBright, 30), 0);
+}
+
+TEST_F(LookFixture, SectionHeaderIsFaintUpperCaseText)
+{
+    auto image = blankImage(200, 30);
+    juce::Graphics g(image);
+    look.drawPopupMenuSectionHeader(g, { 0, 0, 200, 30 }, "tuning");
+    EXPECT_EQ(componenttest::countNear(image, { 0, 0, 30, 30 }, palette::textFaint, 30), 0);
+    const auto text = componenttest::brightestColour(image, { 30, 6, 170, 24 });
+    EXPECT_TRUE(isNear(text, palette::textFaint, 8)) << text.toDisplayString(true);
+
+    // Upper case: the same header drawn from "TUNING" gives the same pixels.
+    auto upper = blankImage(200, 30);
+    juce::Graphics gu(upper);
+    look.drawPopupMenuSectionHeader(gu, { 0, 0, 200, 30 }, "TUNING");
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += image.getPixelAt(x, y) != upper.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(LookFixture, SubmenuItemsShowAChevronAtTheRight)
 {
     for (const bool highlighted : { false, true })

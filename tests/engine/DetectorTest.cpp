@@ -570,12 +570,19 @@ TEST(PitchDetector, RefinementSumsEqualThePlainSumsBitForBit)
 
 TEST(PitchDetector, DetectionAllocatesNothing)
 {
-    // Silence, a vowel onset with note steps and an octave jump, a fading tail, a range change.
+    // Silence, a vowel onset with note steps and an octave jump, a fading tail, a range change,
+    // then an open vowel whose first dip is half its period, riding on an offset that outlasts it.
     VoiceSettings sung;
     sung.seconds = 1.2;
     sung.f0 = noteSteps({ { 150.0, 0.3 }, { 300.0, 0.3 }, { 200.0, 0.3 }, { 100.0, 0.3 } });
     sung.releaseSeconds = 0.4;
-    const auto signal = joined(joined(silence(44100.0, 0.1), voice(sung)), silence(44100.0, 0.1));
+    VoiceSettings open;
+    open.seconds = 0.3;
+    open.f0 = steadyPitch(390.0);
+    auto onOffset = joined(voice(open), silence(44100.0, 0.1));
+    for (float& x : onOffset)
+        x += 0.1f;
+    const auto signal = joined(joined(joined(silence(44100.0, 0.1), voice(sung)), silence(44100.0, 0.1)), onOffset);
 
     for (const double searchScale : { 0.0, 0.5 })
     {

@@ -267,6 +267,12 @@ TEST(FormantFft, MatchesTheDirectTransformBothWays)
     std::vector<Complex> twiddles;
     std::vector<int> bitReverse;
     fft1024::buildTables(twiddles, bitReverse);
+    ASSERT_EQ(twiddles.size(), 512u);
+    ASSERT_EQ(bitReverse.size(), 1024u);
+    EXPECT_NEAR(std::abs(twiddles[256] - Complex(0.0, -1.0)), 0.0, 1e-15);
+    EXPECT_EQ(bitReverse[1], 512);
+    EXPECT_EQ(bitReverse[6], 384);
+    EXPECT_EQ(bitReverse[1023], 1023);
 
     std::mt19937 random(7);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -324,9 +330,6 @@ TEST(FormantPrepare, SizesAndTablesFollowTheRate)
         EXPECT_EQ(f.filterUpdatePeriod, c.updatePeriod) << where;
         EXPECT_EQ(f.hannWindow.size(), (size_t) c.window);
         EXPECT_EQ(f.lpcFrame.size(), (size_t) c.window);
-        EXPECT_EQ(f.fftBuffer.size(), 1024u);
-        EXPECT_EQ(f.twiddles.size(), 512u);
-        EXPECT_EQ(f.bitReverse.size(), 1024u);
         EXPECT_EQ(f.preEmphasisResponse.size(), 513u);
         EXPECT_EQ(f.logEnvelope.size(), 513u);
         EXPECT_EQ(f.binGains.size(), 513u);
@@ -350,10 +353,6 @@ TEST(FormantPrepare, SizesAndTablesFollowTheRate)
     EXPECT_NEAR(f.preEmphasisResponse[0], std::log(0.1), 1e-12);
     EXPECT_NEAR(f.preEmphasisResponse[512], std::log(1.9), 1e-12);
     EXPECT_NEAR(f.preEmphasisResponse[256], 0.5 * std::log(1.81), 1e-12);
-    EXPECT_NEAR(std::abs(f.twiddles[256] - Complex(0.0, -1.0)), 0.0, 1e-15);
-    EXPECT_EQ(f.bitReverse[1], 512);
-    EXPECT_EQ(f.bitReverse[6], 384);
-    EXPECT_EQ(f.bitReverse[1023], 1023);
 }
 
 TEST(FormantIdentity, RatioOneAndNoFormantShiftPassTheShifterOutputExactly)

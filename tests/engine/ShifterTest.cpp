@@ -216,7 +216,9 @@ TEST(ShifterEndToEnd, FlatVowelComesOutOnItsNote)
 }
 
 // A splice jumps the read point by about a period and crossfades the two; done right, the output
-// never moves from one sample to the next much further than the voice itself does.
+// never moves from one sample to the next much further than the voice itself does. The voice is
+// sung over a 50 Hz hum, so that a period of the signal never repeats the one before: a splice
+// without its crossfade then steps by about twice the largest step of the input.
 TEST(ShifterEndToEnd, SplicesLeaveNoClicks)
 {
     for (const double transpose : { 100.0, -100.0, 300.0, -500.0 })
@@ -225,23 +227,32 @@ TEST(ShifterEndToEnd, SplicesLeaveNoClicks)
         PitchEngine engine;
         engine.prepare(44100, 1);
         auto signal = sungVowel(5700, 2.0);
+        const auto hum = testsignals::sine(44100.0, 2.0, 50.0, 0.1);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] += hum[i];
         float inputJump = 0.0f;
         for (size_t i = 1; i < signal.size(); ++i)
             inputJump = std::max(inputJump, std::abs(signal[i] - signal[i - 1]));
 
         engine.config.transposeCents = transpose;
-        int splices = 0;
-        float outputJump = 0.0f, previous = 0.0f;
+        std::vector<size_t> splices;
+        splices.reserve(1000);
         testsupport::ScopedAllocationCount allocations;
         processSampleBySample(engine, signal, [&](size_t i, const ShifterStep& step) {
-            splices += step.spliced() ? 1 : 0;
-            if (i > 0)
-                outputJump = std::max(outputJump, std::abs(signal[i] - previous));
-            previous = signal[i];
+            if (step.spliced())
+                splices.push_back(i);
         });
         EXPECT_EQ(allocations.allocations(), 0);
-        EXPECT_GE(splices, 8);
+        EXPECT_GE(splices.size(), 8u);
+
+        float outputJump = 0.0f, spliceJump = 0.0f;
+        for (size_t i = 1; i < signal.size(); ++i)
+            outputJump = std::max(outputJump, std::abs(signal[i] - signal[i - 1]));
+        for (const size_t splice : splices)
+            for (size_t i = std::max<size_t>(splice, 3) - 2; i <= std::min(splice + 2, signal.size() - 1); ++i)
+                spliceJump = std::max(spliceJump, std::abs(signal[i] - signal[i - 1]));
         EXPECT_LT(outputJump, 1.5f * inputJump);
+        EXPECT_LT(spliceJump, 1.25f * inputJump);
     }
 }
 

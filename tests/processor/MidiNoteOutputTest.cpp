@@ -145,26 +145,33 @@ TEST(MidiNoteOutput, ANewNoteReplacesTheOldOneAtTheSameSample)
     EXPECT_GE(lowest, 6900.0f - 80.0f);
 }
 
+// The gate lets through a voice the detector hears only from -45 dB on; velocities run on a
+// straight line in dB from 25 at the gate to 127 at -6 dB.
 TEST(MidiNoteOutput, LevelGateAndVelocity)
 {
+    const auto velocityOnTheLine = [](double levelDb) {
+        return 25.0 + (levelDb + 45.0) * (127.0 - 25.0) / (45.0 - 6.0);
+    };
     struct Row
     {
-        double peak;
+        double levelDb;   // RMS of the steady voice
         bool sendsNote;
     };
-    // The generated vowel's RMS sits some 12 dB under its peak.
-    const std::vector<Row> rows { { 0.5, true }, { 0.03, true }, { 0.0025, false } };
+    const std::vector<Row> rows { { -50.0, false }, { -42.0, true }, { -30.0, true }, { -12.0, true } };
     for (const auto& row : rows)
     {
+        SCOPED_TRACE(row.levelDb);
+        auto voice = afterSilence(processortest::steadyVoice(440.0, 0.4));
+        const double gain = std::pow(10.0, row.levelDb / 20.0) / processortest::rms(voice, 20 * hop, 40 * hop);
+        for (auto& sample : voice)
+            sample = (float) (sample * gain);
+
         Harness harness;
-        const auto voice = afterSilence(processortest::steadyVoice(440.0, 0.4, row.peak));
         harness.run(voice, hop);
+        ASSERT_LT(firstVoicedHop(harness), harness.frames.size()) << "the detector hears the voice";
         const auto ons = harness.noteOns();
-        const double levelDb = 20.0 * std::log10(processortest::rms(voice, 12 * hop, 20 * hop));
-        SCOPED_TRACE(levelDb);
         if (! row.sendsNote)
         {
-            ASSERT_LT(levelDb, -45.0);
             EXPECT_TRUE(ons.empty());
             continue;
         }
@@ -173,7 +180,7 @@ TEST(MidiNoteOutput, LevelGateAndVelocity)
         double loudest = 0.0;
         for (size_t k = h - 3; k <= h; ++k)
             loudest = std::max(loudest, processortest::rms(voice, k * hop, hop));
-        EXPECT_EQ(ons[0].message.getVelocity(), expectedVelocity(loudest));
+        EXPECT_NEAR(ons[0].message.getVelocity(), velocityOnTheLine(20.0 * std::log10(loudest)), 1.0);
     }
 
     // At -6 dB full scale and louder the velocity is 127.

@@ -93,8 +93,31 @@ TEST(ProcessorRealTime, ProcessBlockAllocatesNothingOncePrepared)
     processor.setMidiSink(nullptr);
 }
 
-// Run in the ThreadSanitizer configuration: it fails on any data race between the audio thread
-// and a thread that does what the editor, a host and the standalone do meanwhile.
+// A sink that knows whether it is registered: it counts the calls that reach it after
+// setMidiSink replaced it, and the events that are not the tuned voice's notes on channel 1.
+struct WatchfulSink : PexaProcessor::MidiSink
+{
+    std::atomic<bool> registered { false };
+    std::atomic<int> calls { 0 }, callsWhileDetached { 0 }, foreignEvents { 0 };
+
+    void handleMidiOutput(const juce::MidiBuffer& midi) override
+    {
+        ++calls;
+        if (! registered)
+            ++callsWhileDetached;
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            if (! (message.isNoteOnOrOff() && message.getChannel() == 1))
+                ++foreignEvents;
+        }
+    }
+};
+
+// Under ThreadSanitizer it fails on any data race between the audio thread and a thread that does
+// what the editor, a host and the standalone do meanwhile; in every build it checks what the two
+// threads see of each other: whole display frames, and sinks called only while registered, with
+// the block's own notes.
 TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
 {
     PexaProcessor processor;
@@ -102,8 +125,13 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
     processor.prepareToPlay(44100.0, 256);
     const auto voice = melody(2.0);
     std::atomic<bool> audioDone { false };
+    // The audio thread takes only milliseconds: it starts once this thread has registered a sink,
+    // so that a late start of this thread on a busy machine cannot leave every sink uncalled.
+    std::atomic<bool> messageThreadRunning { false };
 
     std::thread audio([&] {
+        while (! messageThreadRunning)
+            std::this_thread::yield();
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize(4096);
@@ -112,15 +140,33 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
             for (int c = 0; c < 2; ++c)
                 buffer.copyFrom(c, 0, voice.data() + start, 256);
             midi.clear();
-            if (start % 2560 == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, 60 + (int) (start / 2560) % 12, (juce::uint8) 80), 0);
+            if (start % 2560 == 0)   // on channel 10, so that one leaking out would show
+                midi.addEvent(juce::MidiMessage::noteOn(10, 60 + (int) (start / 2560) % 12, (juce::uint8) 80), 0);
             processor.processBlock(buffer, midi);
         }
         audioDone = true;
     });
 
-    CountingSink sinks[2];
+    WatchfulSink sinks[2];
+    WatchfulSink* current = nullptr;
+    const auto registerSink = [&](WatchfulSink* sink) {
+        if (sink == current)
+            return;
+        if (sink != nullptr)
+            sink->registered = true;
+        processor.setMidiSink(sink);
+        if (current != nullptr)
+            current->registered = false;   // no call may reach it from here on
+        current = sink;
+    };
+    const auto isWhole = [](const PitchFrame& frame) {
+        const bool unvoiced = frame.inputCents == 0.0f && frame.outputCents == 0.0f && frame.targetCents == 0.0f;
+        const auto inRange = [](float cents) { return cents > 2000.0f && cents < 10000.0f; };
+        return unvoiced || (inRange(frame.inputCents) && inRange(frame.outputCents) && inRange(frame.targetCents));
+    };
+
     double checksum = 0.0;
+    int brokenFrames = 0;
     for (int round = 0; ! audioDone; ++round)
     {
         processor.setParameterWithGesture("speed", (float) (round % 400));
@@ -129,7 +175,8 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
         processor.setParameterWithGesture("key", (float) (round % 12));
         if (round % 7 == 0)
             processor.setCurrentProgram(round % 11);
-        processor.setMidiSink(round % 3 == 2 ? nullptr : &sinks[round % 2]);
+        registerSink(round % 3 == 2 ? nullptr : &sinks[round % 2]);
+        messageThreadRunning = true;
         processor.customNoteMask = round % 4 == 0 ? 0x0AB5 : -1;
         processor.editorOpen = round % 20 < 10;
 
@@ -137,6 +184,7 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
         for (auto k = std::max<std::int64_t>(1, count - 20); k <= count; ++k)
         {
             const auto frame = processor.pitchFrames[(size_t) (k % PexaProcessor::pitchFrameRingSize)].load();
+            brokenFrames += isWhole(frame) ? 0 : 1;
             checksum += frame.inputCents + frame.outputCents + frame.targetCents;
         }
         checksum += (double) processor.latencyMs.load() + processor.midiNoteMask.load() + processor.currentNoteMask()
@@ -144,7 +192,14 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
         std::this_thread::yield();
     }
     audio.join();
-    processor.setMidiSink(nullptr);
+    registerSink(nullptr);
     EXPECT_GT(processor.pitchFrameCount.load(), 0);
     EXPECT_TRUE(std::isfinite(checksum));
+    EXPECT_EQ(brokenFrames, 0);
+    for (const auto& sink : sinks)
+    {
+        EXPECT_EQ(sink.callsWhileDetached.load(), 0);
+        EXPECT_EQ(sink.foreignEvents.load(), 0);
+    }
+    EXPECT_GT(sinks[0].calls.load() + sinks[1].calls.load(), 0);
 }

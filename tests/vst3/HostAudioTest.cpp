@@ -25,6 +25,17 @@ double pitchBefore (const std::vector<float>& signal, int end)
     return measuredPitchCents (signal, end - second / 2, second / 2, rate);
 }
 
+// The velocity of a note sung at this RMS level: a straight line in dB from 25 at -45 dB to 127
+// at -6 dB.
+double velocityForLevel (const std::vector<float>& signal, int start, int length)
+{
+    double sum = 0.0;
+    for (int i = start; i < start + length; ++i)
+        sum += (double) signal[(size_t) i] * signal[(size_t) i];
+    const double levelDb = 10.0 * std::log10 (sum / length);
+    return 25.0 + (levelDb + 45.0) * (127.0 - 25.0) / (45.0 - 6.0);
+}
+
 std::vector<TimedMidi> noteOnsBetween (const Rendering& r, int from, int to)
 {
     std::vector<TimedMidi> result;
@@ -112,7 +123,8 @@ TEST (HostAudio, MidiOutputCarriesTheTunedVoicesNotes)
         ASSERT_FALSE (notes.empty());
         EXPECT_EQ (notes.back().message.getNoteNumber(), c.note);
         EXPECT_EQ (notes.back().message.getChannel(), 1);
-        EXPECT_GE (notes.back().message.getVelocity(), 1);
+        // From the level of the sung voice, whatever the transposition.
+        EXPECT_NEAR (notes.back().message.getVelocity(), velocityForLevel (input, second / 2, second), 2.0);
         EXPECT_NEAR (pitchBefore (rendering.output, (int) input.size()), 100.0 * c.note, 8.0);
     }
 }

@@ -3,8 +3,9 @@
 #include <complex>
 #include <vector>
 
-// The 1024-point complex transform of the formant filter: an in-place radix-2 decimation-in-time
-// FFT driven by a twiddle table and a bit-reverse table built once at preparation.
+// A plain 1024-point complex transform, against which the tests check the engine's real-input
+// transforms: an in-place radix-2 decimation-in-time FFT driven by a twiddle table and a
+// bit-reverse table.
 namespace fft1024
 {
 constexpr int size = 1024;
