@@ -66,7 +66,7 @@ public:
     // For tests and the program's entry.
     PexaProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
-    juce::StringArray& getGuardedMidiInputs() { return guardedMidiInputs; }
+    const juce::StringArray& getGuardedMidiInputs() const { return guardedMidiInputs; }
     const Sink& getSink() const { return sink; }
     int getGuardTimerRuns() const { return guardTimerRuns; }
 
