@@ -54,7 +54,7 @@ void SettingsSheet::buildSections()
     {
         installDeviceHandlers();
         sections.push_back({ "Audio & MIDI", "Devices",
-                             "With the Mac's own speakers and microphone both on, the input is muted: "
+                             "With the computer's own speakers and microphone both on, the input is muted: "
                              "the speakers would feed the microphone.",
                              {
                                  { "Output", &outputChip, 230, "Where the tuned voice is played", {} },
