@@ -1,4 +1,5 @@
 #include "ProgramWindow.h"
+#include "WindowPixels.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -52,15 +53,6 @@ Window findViewable(Display* display, Window parent, const std::string& title)
     return found;
 }
 
-juce::uint8 channel(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1u) == 0)
-        ++shift;
-    return static_cast<juce::uint8>(((pixel & mask) >> shift) * 255u / (mask >> shift));
-}
 Display* xDisplay(void* display)
 {
     return static_cast<Display*>(display);
@@ -111,23 +103,7 @@ juce::Rectangle<int> ProgramWindow::bounds() const
 juce::Image ProgramWindow::grab() const
 {
     const auto area = bounds();
-    if (area.isEmpty())
-        return {};
-    XImage* pixels = XGetImage(xDisplay(display), window, 0, 0, (unsigned int) area.getWidth(), (unsigned int) area.getHeight(),
-                               AllPlanes, ZPixmap);
-    if (pixels == nullptr)
-        return {};
-
-    juce::Image image(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-    for (int y = 0; y < area.getHeight(); ++y)
-        for (int x = 0; x < area.getWidth(); ++x)
-        {
-            const auto pixel = XGetPixel(pixels, x, y);
-            image.setPixelAt(x, y, juce::Colour(channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
-                                                channel(pixel, pixels->blue_mask)));
-        }
-    XDestroyImage(pixels);
-    return image;
+    return windowtest::readWindowPixels(display, window, area.getWidth(), area.getHeight());
 }
 
 void ProgramWindow::click(juce::Point<int> position) const

@@ -52,6 +52,28 @@ bool displayAvailable()
     return std::getenv("DISPLAY") != nullptr && openDisplay() != nullptr;
 }
 
+juce::Image readWindowPixels(void* xDisplay, unsigned long window, int width, int height)
+{
+    if (xDisplay == nullptr || window == 0 || width <= 0 || height <= 0)
+        return {};
+    XImage* pixels = XGetImage(static_cast<Display*>(xDisplay), window, 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (pixels == nullptr)
+        return {};
+
+    juce::Image image(juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const unsigned long pixel = XGetPixel(pixels, x, y);
+            image.setPixelAt(x, y,
+                             juce::Colour(channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+                                          channel(pixel, pixels->blue_mask)));
+        }
+    XDestroyImage(pixels);
+    return image;
+}
+
 void pumpMessages(int milliseconds)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
@@ -95,27 +117,10 @@ unsigned long ShownWindow::windowId() const
 juce::Image ShownWindow::grab() const
 {
     const auto display = openDisplay();
-    const int width = content.getWidth(), height = content.getHeight();
-    if (display == nullptr || windowId() == 0 || width <= 0 || height <= 0)
+    if (display == nullptr || windowId() == 0)
         return {};
-
     XSync(display.get(), False);
-    XImage* pixels = XGetImage(display.get(), windowId(), 0, 0, static_cast<unsigned>(width),
-                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (pixels == nullptr)
-        return {};
-
-    juce::Image image(juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const unsigned long pixel = XGetPixel(pixels, x, y);
-            image.setPixelAt(x, y,
-                             juce::Colour(channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
-                                          channel(pixel, pixels->blue_mask)));
-        }
-    XDestroyImage(pixels);
-    return image;
+    return readWindowPixels(display.get(), windowId(), content.getWidth(), content.getHeight());
 }
 
 void ShownWindow::click(juce::Point<int> position) const

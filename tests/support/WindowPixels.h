@@ -9,6 +9,10 @@ namespace windowtest
 // True when an X display can be opened (DISPLAY set and reachable).
 bool displayAvailable();
 
+// The top-left width x height pixels of an X window as the X server shows them (XGetImage), or an
+// empty image when they cannot be read. xDisplay is an open Xlib Display*.
+juce::Image readWindowPixels(void* xDisplay, unsigned long window, int width, int height);
+
 // Runs JUCE's message loop for about this long: repaints, timers and window events happen.
 void pumpMessages(int milliseconds);
 
