@@ -37,6 +37,17 @@ juce::Rectangle<float> outlineArea(float width, float height)
     return { 0.5f, 0.5f, std::max(width - 1.0f, 0.0f), std::max(height - 1.0f, 0.0f) };
 }
 
+// The outlined panel behind popup menus and tooltips.
+void drawOutlinedPanel(juce::Graphics& g, int width, int height, float cornerSize)
+{
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    g.setColour(panel);
+    g.fillRoundedRectangle(0.0f, 0.0f, w, h, cornerSize);
+    g.setColour(palette::line);
+    g.drawRoundedRectangle(outlineArea(w, h), cornerSize, 1.0f);
+}
+
 void strokeRoundedPolyline(juce::Graphics& g, std::initializer_list<juce::Point<float>> points, float thickness)
 {
     juce::Path path;
@@ -181,12 +192,7 @@ void PexaLook::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool 
 
 void PexaLook::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
 {
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    g.setColour(panel);
-    g.fillRoundedRectangle(0.0f, 0.0f, w, h, 6.0f);
-    g.setColour(palette::line);
-    g.drawRoundedRectangle(outlineArea(w, h), 6.0f, 1.0f);
+    drawOutlinedPanel(g, width, height, 6.0f);
 }
 
 void PexaLook::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
@@ -292,12 +298,9 @@ juce::Rectangle<int> PexaLook::getTooltipBounds(const juce::String& tipText, juc
 
 void PexaLook::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
 {
+    drawOutlinedPanel(g, width, height, 4.0f);
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
-    g.setColour(panel);
-    g.fillRoundedRectangle(0.0f, 0.0f, w, h, 4.0f);
-    g.setColour(palette::line);
-    g.drawRoundedRectangle(outlineArea(w, h), 4.0f, 1.0f);
 
     g.setColour(softText);
     g.setFont(regularFont(12.5f));

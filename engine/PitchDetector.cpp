@@ -15,6 +15,22 @@ double parabolicOffset(double y0, double y1, double y2)
         return std::clamp((y0 - y2) * 0.5 / den, -0.5, 0.5);
     return 0.0;
 }
+
+// Squared difference of the n samples ending at `newest` and the n samples `lag` earlier, over
+// their energy; `silent` when both stretches are (nearly) zero.
+template <typename SampleAt>
+double normalisedDifference(SampleAt at, std::int64_t newest, int lag, int n, double silent)
+{
+    double num = 0.0, den = 0.0;
+    for (int j = 0; j < n; ++j)
+    {
+        const double a = at(newest - j);
+        const double c = at(newest - j - lag);
+        num += (a - c) * (a - c);
+        den += a * a + c * c;
+    }
+    return den > 1e-12 ? num / den : silent;
+}
 } // namespace
 
 void PitchEngine::detectPitch()
@@ -210,18 +226,7 @@ double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int lengt
 
     double least = 1.0;
     for (int lag = std::max(1, centre - halfWidth); lag <= centre + halfWidth; ++lag)
-    {
-        double num = 0.0, den = 0.0;
-        for (int j = 0; j < length; ++j)
-        {
-            const double a = at(s - j);
-            const double c = at(s - j - lag);
-            num += (a - c) * (a - c);
-            den += a * a + c * c;
-        }
-        if (den > 1e-12)
-            least = std::min(least, num / den);
-    }
+        least = std::min(least, normalisedDifference(at, s, lag, length, 1.0));
     return least;
 }
 
@@ -309,16 +314,7 @@ bool PitchEngine::findOnsetLag(int& b)
     auto& v = detector.onsetScratch;
     for (int lag = minLag; lag <= frame.maxLag - 1; ++lag)
     {
-        const int n = std::max(24, lag);
-        double num = 0.0, den = 0.0;
-        for (int j = 0; j < n; ++j)
-        {
-            const double a = at(t - j);
-            const double c = at(t - j - lag);
-            num += (a - c) * (a - c);
-            den += a * a + c * c;
-        }
-        v[(size_t) lag] = den > 1e-12 ? num / den : 1.0;
+        v[(size_t) lag] = normalisedDifference(at, t, lag, std::max(24, lag), 1.0);
 
         if (lag > minLag && v[(size_t) lag - 1] < config.onsetThreshold && v[(size_t) lag] >= v[(size_t) lag - 1])
         {
