@@ -1,6 +1,7 @@
 #include "StandaloneFiles.h"
 
 #include "AtomicFileWrite.h"
+#include "LenientParsing.h"
 
 namespace
 {
@@ -37,13 +38,15 @@ bool StandaloneFiles::readState(juce::MemoryBlock& destination) const
 
 std::unique_ptr<juce::XmlElement> StandaloneFiles::readDeviceState() const
 {
-    const auto file = deviceFile();
-    if (! file.existsAsFile())
+    juce::MemoryBlock bytes;
+    if (! deviceFile().loadFileAsData(bytes))
         return nullptr;
 
-    // Only the device manager's own element is a saved set-up; anything else would never be
-    // replaced, as the device manager makes nothing explicit from it.
-    auto element = juce::parseXML(file);
+    // The file is outside data: parsed with the readers that refuse what would make the
+    // framework's parser recurse without end. Only the device manager's own element is a saved
+    // set-up; anything else would never be replaced, as the device manager makes nothing
+    // explicit from it.
+    auto element = lenient::parseXml(lenient::decodeFileText(bytes));
     if (element == nullptr || element->getTagName() != deviceSetupTag)
         return nullptr;
     return element;

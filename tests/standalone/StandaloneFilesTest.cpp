@@ -122,6 +122,17 @@ TEST_F(StandaloneFilesTest, MissingOrBrokenFilesReadAsNothingSaved)
         EXPECT_EQ(files.readDeviceState(), nullptr) << text;
     }
 
+    // Texts that would make the framework's own parser recurse without end: refused unread.
+    const juce::String hostileDeviceFiles[] = {
+        "<!DOCTYPE d [<!ENTITY a \"&a;&a;\">]><DEVICESETUP deviceType=\"&a;\"/>",
+        "<DEVICESETUP>" + juce::String::repeatedString("<a>", 200000) + "</DEVICESETUP>",
+    };
+    for (const auto& text : hostileDeviceFiles)
+    {
+        writeRaw(files.deviceFile(), bytesOf(text.toRawUTF8()));
+        EXPECT_EQ(files.readDeviceState(), nullptr) << text.substring(0, 40);
+    }
+
     writeRaw(files.guardedInputsFile(), bytesOf("\xff\xfe\xfd\r\n\x80\x81"));
     EXPECT_LE(files.readGuardedInputs().size(), 2) << "undecodable bytes give at most two entries, never a crash";
 }
