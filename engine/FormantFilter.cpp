@@ -274,15 +274,13 @@ double PitchEngine::computeFormantGains(double pitchRatio, double formantRatio)
     const double* fade = f.formantFade.data();
     double* gains = f.binGains.data();
     double* shifted = f.shiftedEnvelope.data();
-    double* warped = f.warpedEnvelope.data();
+    // Without a formant shift the warped envelope is the envelope itself.
+    const double* warped = formantRatio == 1.0 ? envelope : f.warpedEnvelope.data();
 
     // L(w / t) and L(w / u) at every index, then the two terms, faded and limited.
     vectorkernels::interpolateEnvelope(envelope, 1.0 / pitchRatio, shifted, spectrumSize);
-    // Without a formant shift the warped envelope is the envelope itself.
-    if (formantRatio == 1.0)
-        std::copy(envelope, envelope + spectrumSize, warped);
-    else
-        vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, warped, spectrumSize);
+    if (formantRatio != 1.0)
+        vectorkernels::interpolateEnvelope(envelope, 1.0 / formantRatio, f.warpedEnvelope.data(), spectrumSize);
     for (int k = 0; k < spectrumSize; ++k)
     {
         const double here = envelope[k];

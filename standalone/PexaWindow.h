@@ -67,8 +67,6 @@ public:
     PexaProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
     const juce::StringArray& getGuardedMidiInputs() const { return guardedMidiInputs; }
-    const Sink& getSink() const { return sink; }
-    int getGuardTimerRuns() const { return guardTimerRuns; }
 
 private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;

@@ -75,7 +75,7 @@ TEST(NoteNameWithOctave, AddsTheOctaveOfTheMidiNote)
     EXPECT_EQ(noteNameWithOctave(70, processor), "Bb4");
 }
 
-TEST(NoteNameWithOctave, HeldMidiNotesPlayNoPart)
+TEST(NoteNameWithOctave, HeldMidiNotesLeaveTheSpellingAlone)
 {
     PexaProcessor processor;
     setKeyAndScale(processor, 5, 1);
