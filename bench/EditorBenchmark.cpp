@@ -8,18 +8,6 @@
 
 namespace
 {
-// The editor paints on the message thread: JUCE's message manager must exist on this thread.
-struct JuceOnThisThread
-{
-    juce::ScopedJuceInitialiser_GUI initialiser;
-};
-
-JuceOnThisThread& juceOnThisThread()
-{
-    static JuceOnThisThread instance;
-    return instance;
-}
-
 // One full paint of the component into a software-rendered image, as a repaint would do.
 void paintOnce(juce::Component& component, juce::Image& image)
 {
@@ -36,7 +24,6 @@ juce::Image softwareImage(int width, int height)
 // argument 0 before the first tick (no trace), which shows what the two traces cost.
 void paintPitchRoll(benchmark::State& state)
 {
-    juceOnThisThread();
     PexaProcessor processor;
     sungmelody::sing(processor);
     const auto view = sungmelody::settledView(processor);
@@ -60,7 +47,6 @@ BENCHMARK(paintPitchRoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // The speed ring at the editor's size, following a voice.
 void paintTuneRing(benchmark::State& state)
 {
-    juceOnThisThread();
     PexaProcessor processor;
     sungmelody::sing(processor);
     const auto view = sungmelody::settledView(processor);
@@ -106,7 +92,6 @@ struct SungEditor
 // One refresh of the editor's timer with the whole frame ring (512 frames) written.
 void editorTimerTick(benchmark::State& state)
 {
-    juceOnThisThread();
     SungEditor sung;
     for (auto _ : state)
     {
@@ -119,7 +104,6 @@ BENCHMARK(editorTimerTick)->Unit(benchmark::kMicrosecond);
 // A full paint of the editor and every child, the pitch roll tracing the melody.
 void paintEditor(benchmark::State& state)
 {
-    juceOnThisThread();
     SungEditor sung;
     auto image = softwareImage(PexaEditor::editorWidth, PexaEditor::editorHeight);
     for (auto _ : state)
@@ -131,4 +115,15 @@ void paintEditor(benchmark::State& state)
 BENCHMARK(paintEditor)->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+// The editor paints on the message thread: JUCE's message manager lives on this thread for the
+// whole run and goes before the statics that JUCE's shutdown still uses.
+int main(int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

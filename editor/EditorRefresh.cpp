@@ -14,6 +14,8 @@ namespace
 constexpr int ringSize = PexaProcessor::pitchFrameRingSize;
 constexpr int framesBehindNewest = 6;
 const juce::String menuArrow { juce::CharPointer_UTF8("  \xe2\x96\xbe") };
+// The header's voice lamp with its glow and its text, as paintHeader draws them.
+const juce::Rectangle<int> voiceLampArea { 196, 12, 184, 26 };
 
 // How far s moves toward t in a tick of dt seconds with time constant T.
 double follow(double s, double t, double dt, double timeConstant)
@@ -191,13 +193,21 @@ void PexaEditor::followLatency(double dt)
     if (latencyTextAge > 0.4)
     {
         latencyTextAge = 0.0;
-        delayText = juce::String(shownLatencyMs, 1) + " ms";
-        repaint(640, 616, 300, 28);
+        const auto text = juce::String(shownLatencyMs, 1) + " ms";
+        if (text != delayText)
+        {
+            delayText = text;
+            repaint(640, 616, 300, 28);
+        }
     }
 }
 
 void PexaEditor::updateTuneRing()
 {
+    if (tuneRing->noteName == noteText && tuneRing->voiced == voiced && tuneRing->sungCents == sungDeviation
+        && tuneRing->outCents == outDeviation && tuneRing->presence == presence)
+        return;
+
     tuneRing->noteName = noteText;
     tuneRing->voiced = voiced;
     tuneRing->sungCents = sungDeviation;
@@ -293,12 +303,25 @@ void PexaEditor::updateMicBanner()
     resized();
 }
 
+// The roll scrolls on every tick; everything else is repainted only when what it shows has
+// changed, so that a quiet editor costs its host little.
 void PexaEditor::requestRepaints()
 {
     pitchRoll.repaint();
-    keyboard.repaint();
+    keyboard.repaintIfChanged();
+
     const auto bounds = getLocalBounds();
-    repaint(juce::Rectangle<int>(0, 0, 380, 50).getIntersection(bounds));
-    const auto findKey = findKeyButton.getBounds();
-    repaint(findKey.withY(findKey.getY() - 8).withHeight(findKey.getHeight() + 16).getIntersection(bounds));
+    if (presence != paintedPresence)
+    {
+        paintedPresence = presence;
+        repaint(voiceLampArea.getIntersection(bounds));
+    }
+
+    const bool findingKey = processorRef.keyFinder.active.load();
+    if (findingKey || keyFinderProgressShown)
+    {
+        keyFinderProgressShown = findingKey;
+        const auto findKey = findKeyButton.getBounds();
+        repaint(findKey.withY(findKey.getY() - 8).withHeight(findKey.getHeight() + 16).getIntersection(bounds));
+    }
 }

@@ -77,6 +77,20 @@ int Keyboard::keyAt(juce::Point<float> position) const
     return -1;
 }
 
+Keyboard::Shown Keyboard::shownNow() const
+{
+    return { litPitchClass, shownNoteMask(processorRef), (int) noteSpelling(processorRef) };
+}
+
+void Keyboard::repaintIfChanged()
+{
+    const auto now = shownNow();
+    if (now == lastShown)
+        return;
+    lastShown = now;
+    repaint();
+}
+
 void Keyboard::paint(juce::Graphics& g)
 {
     const int mask = shownNoteMask(processorRef);

@@ -30,13 +30,29 @@ public:
     void mouseExit(const juce::MouseEvent& event) override;
     void mouseDown(const juce::MouseEvent& event) override;
     void paint(juce::Graphics& g) override;
+    // Repaints the keys when what they show (lit key, allowed notes, spelling) has changed since
+    // the last call; the editor's timer calls it on every tick.
+    void repaintIfChanged();
 
     int litPitchClass = -1;   // pitch class of the target note, -1 none; set by the editor's timer
     PexaProcessor& processorRef;
     int hoverKey = -1;        // pitch class under the mouse, -1 none
 
 private:
+    struct Shown
+    {
+        int lit = -2, mask = -1;
+        int spelling = -1;
+        bool operator==(const Shown& other) const
+        {
+            return lit == other.lit && mask == other.mask && spelling == other.spelling;
+        }
+    };
+
+    Shown shownNow() const;
     void drawKey(juce::Graphics& g, int pitchClass, bool isBlack, int mask) const;
+
+    Shown lastShown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Keyboard)
 };

@@ -16,19 +16,27 @@ bool isFlatMajorKey(int majorKey)
 }
 } // namespace
 
+NoteSpelling noteSpelling(const PexaProcessor& processor)
+{
+    const int scale = rawChoice(processor, "scale");
+    if (scale == 0 || processor.customNoteMask.load() >= 0)
+        return NoteSpelling::shared;
+
+    const int key = rawChoice(processor, "key");
+    const int majorKey = scale == 2 ? (key + 3) % 12 : key;
+    return isFlatMajorKey(majorKey) ? NoteSpelling::flats : NoteSpelling::sharps;
+}
+
 juce::String noteName(int pitch, const PexaProcessor& processor)
 {
-    const int pitchClass = ((pitch % 12) + 12) % 12;
-    const int scale = rawChoice(processor, "scale");
-
-    if (scale != 0 && processor.customNoteMask.load() < 0)
+    const auto pitchClass = (size_t) (((pitch % 12) + 12) % 12);
+    switch (noteSpelling(processor))
     {
-        const int key = rawChoice(processor, "key");
-        const int majorKey = scale == 2 ? (key + 3) % 12 : key;
-        return isFlatMajorKey(majorKey) ? flatNoteNames[(size_t) pitchClass] : sharpNoteNames[(size_t) pitchClass];
+        case NoteSpelling::flats: return flatNoteNames[pitchClass];
+        case NoteSpelling::sharps: return sharpNoteNames[pitchClass];
+        case NoteSpelling::shared: break;
     }
-
-    return (size_t) pitchClass < noteNames.size() ? juce::String(noteNames[(size_t) pitchClass]) : juce::String();
+    return pitchClass < noteNames.size() ? juce::String(noteNames[pitchClass]) : juce::String();
 }
 
 juce::String noteNameWithOctave(int midiNote, const PexaProcessor& processor)

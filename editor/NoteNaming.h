@@ -14,6 +14,10 @@ inline constexpr std::array<const char*, 12> sharpNoteNames {
     "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"
 };
 
+// How the names are spelled at present: the shared names, sharps or flats (see noteName).
+enum class NoteSpelling { shared, sharps, flats };
+NoteSpelling noteSpelling(const PexaProcessor& processor);
+
 // The name of a pitch or pitch class (negative values wrap into 0..11), spelled by the key: flats
 // in the major keys Db, Eb, F, Ab and Bb (a minor key by its relative major), sharps in the others,
 // and the shared names when the scale is chromatic or the picked notes are in force. Reads the

@@ -58,6 +58,7 @@ PexaEditor::PexaEditor(PexaProcessor& processorToEdit)
     processorRef.editorOpen.exchange(true);
     setLookAndFeel(&look);
     loadWordmark();
+    setOpaque(true);   // paint fills every pixel: nothing behind the editor needs painting
 
     addAndMakeVisible(pitchRoll);
     addAndMakeVisible(keyboard);

@@ -108,6 +108,9 @@ public:
 private:
     void timerCallback() override;
 
+    float paintedPresence = -1.0f;      // the lamp's presence as last asked to be painted
+    bool keyFinderProgressShown = false;
+
     // Construction steps.
     void loadWordmark();
     void setUpHeaderButtons();

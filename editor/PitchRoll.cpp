@@ -29,6 +29,15 @@ bool isAllowed(int midiNote, int mask)
 {
     return (mask & (1 << (((midiNote % 12) + 12) % 12))) != 0;
 }
+
+// A faint white lane over the plot's background, blended once here the way the renderer blends
+// a translucent fill: drawn opaque, the lanes cost a fraction of a translucent fill per frame.
+juce::Colour laneOverBackground()
+{
+    auto pixel = palette::deep.getPixelARGB();
+    pixel.blend(white.withAlpha(0.018f).getPixelARGB());
+    return juce::Colour(pixel.getInARGBMaskOrder());
+}
 } // namespace
 
 // Everything a paint derives from the size, the view values and the processor's rate and masks.
@@ -58,6 +67,7 @@ struct PitchRoll::Layout
 PitchRoll::PitchRoll(PexaProcessor& processor)
     : processorRef(processor)
 {
+    setOpaque(true);   // paint fills every pixel, so the editor is not painted under it each frame
 }
 
 PitchRoll::~PitchRoll() = default;
@@ -97,7 +107,8 @@ void PitchRoll::paint(juce::Graphics& g)
 
 void PitchRoll::drawLanes(juce::Graphics& g, const Layout& layout) const
 {
-    const auto laneFill = white.withAlpha(0.018f);
+    // Drawn first, straight onto the background.
+    static const auto laneFill = laneOverBackground();
     const auto laneLine = white.withAlpha(0.024f);
 
     for (int n = layout.firstNote; n <= layout.lastNote; ++n)

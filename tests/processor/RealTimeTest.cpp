@@ -124,9 +124,13 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
     processor.setRateAndBufferSizeDetails(44100.0, 256);
     processor.prepareToPlay(44100.0, 256);
     const auto voice = melody(2.0);
-    std::atomic<bool> audioDone { false };
-    // The audio thread takes only milliseconds: it starts once this thread has registered a sink,
-    // so that a late start of this thread on a busy machine cannot leave every sink uncalled.
+    // The audio thread plays the voice over and over until the message thread has been through
+    // enough rounds to cover every cycle of its changes (bypass, sinks, programs) while audio runs:
+    // on a busy machine either thread may be held up for a long while, and a race that ended
+    // before the message thread got going would check nothing.
+    constexpr int roundsToCover = 400;
+    std::atomic<bool> stopAudio { false };
+    std::atomic<int> passes { 0 };
     std::atomic<bool> messageThreadRunning { false };
 
     std::thread audio([&] {
@@ -135,16 +139,19 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
         juce::AudioBuffer<float> buffer(2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize(4096);
-        for (size_t start = 0; start + 256 <= voice.size(); start += 256)
+        do
         {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom(c, 0, voice.data() + start, 256);
-            midi.clear();
-            if (start % 2560 == 0)   // on channel 10, so that one leaking out would show
-                midi.addEvent(juce::MidiMessage::noteOn(10, 60 + (int) (start / 2560) % 12, (juce::uint8) 80), 0);
-            processor.processBlock(buffer, midi);
-        }
-        audioDone = true;
+            for (size_t start = 0; start + 256 <= voice.size(); start += 256)
+            {
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom(c, 0, voice.data() + start, 256);
+                midi.clear();
+                if (start % 2560 == 0)   // on channel 10, so that one leaking out would show
+                    midi.addEvent(juce::MidiMessage::noteOn(10, 60 + (int) (start / 2560) % 12, (juce::uint8) 80), 0);
+                processor.processBlock(buffer, midi);
+            }
+            ++passes;
+        } while (! stopAudio);
     });
 
     WatchfulSink sinks[2];
@@ -167,7 +174,7 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
 
     double checksum = 0.0;
     int brokenFrames = 0;
-    for (int round = 0; ! audioDone; ++round)
+    for (int round = 0; round < roundsToCover || passes.load() == 0; ++round)
     {
         processor.setParameterWithGesture("speed", (float) (round % 400));
         processor.setParameterWithGesture("voice", (float) (round % 3));
@@ -191,6 +198,7 @@ TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
                   + processor.hopSize.load() + processor.currentSampleRate.load();
         std::this_thread::yield();
     }
+    stopAudio = true;
     audio.join();
     registerSink(nullptr);
     EXPECT_GT(processor.pitchFrameCount.load(), 0);

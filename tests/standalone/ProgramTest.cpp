@@ -122,7 +122,11 @@ protected:
         return false;
     }
 
-    juce::File dataFolder() const { return home.folder().getChildFile(".config/Application Support/Quorvel Pexa"); }
+    static juce::File dataFolderIn(const testsupport::TemporaryHome& someHome)
+    {
+        return someHome.folder().getChildFile(".config/Application Support/Quorvel Pexa");
+    }
+    juce::File dataFolder() const { return dataFolderIn(home); }
 
     bool waitForProgramPorts(testsupport::JackTestClient& client)
     {
@@ -286,12 +290,18 @@ TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
     const auto first = startProgram();
     ASSERT_NE(first, nullptr) << "no window titled " << title;
 
-    ProgramProcess second(PEXA_PROGRAM_PATH);
-    ASSERT_TRUE(second.started());
-    EXPECT_TRUE(second.waitForExit(startTimeoutMs)) << "the second copy kept running";
-    EXPECT_TRUE(first->isRunning());
-    EXPECT_TRUE(window.exists());
-    EXPECT_FALSE(dataFolder().exists()) << "the second copy wrote files";
+    // The second copy gets a home of its own: the first may save its files at any moment (a
+    // device list that changes as the second copy starts, say), so only there would a file the
+    // second copy wrote show for sure.
+    {
+        testsupport::TemporaryHome secondHome;
+        ProgramProcess second(PEXA_PROGRAM_PATH);
+        ASSERT_TRUE(second.started());
+        EXPECT_TRUE(second.waitForExit(startTimeoutMs)) << "the second copy kept running";
+        EXPECT_TRUE(first->isRunning());
+        EXPECT_TRUE(window.exists());
+        EXPECT_FALSE(dataFolderIn(secondHome).exists()) << "the second copy wrote files";
+    }
 
     closeAndExpectEnd(*first);
     EXPECT_TRUE(dataFolder().getChildFile("state.bin").existsAsFile());
