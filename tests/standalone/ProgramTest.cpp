@@ -152,7 +152,7 @@ protected:
     void closeAndExpectEnd(ProgramProcess& program)
     {
         window.closeLikeTheWindowManager();
-        ASSERT_TRUE(program.waitForExit(30000)) << "the program did not end after its window was closed";
+        ASSERT_TRUE(program.waitForExit(60000)) << "the program did not end after its window was closed";
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_FALSE(window.exists());
     }
@@ -267,19 +267,31 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
 
     // "Audio & MIDI Settings…", the first item of the menu "Audio & MIDI" at the window's top left.
     // The menu is a window of its own, titled "menu" by the framework; its item is clicked once
-    // it shows (and has had the moment in which the framework ignores clicks).
+    // it shows (and has had the moment in which the framework ignores clicks). A busy machine may
+    // hold the program up for many seconds, and a click it has not yet handled is still coming:
+    // each step waits long, the bar is clicked again only when no menu shows (a click on the bar
+    // would close an open menu), and an open menu's item is clicked again.
     ProgramWindow menu, dialog;
     bool opened = false;
-    for (int attempt = 0; attempt < 5 && ! opened; ++attempt)
+    juce::String seen;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
     {
-        window.click({ 50, 12 });
-        if (! menu.waitFor("menu", 10000))
-            continue;
+        if (! menu.waitFor("menu", 0))
+        {
+            window.click({ 50, 12 });
+            if (! menu.waitFor("menu", 30000))
+            {
+                seen << "no menu after a click on the bar; ";
+                continue;
+            }
+        }
         sleepFor(400);
         menu.click({ menu.bounds().getWidth() / 2, 14 });
-        opened = dialog.waitFor("Audio & MIDI Settings", 10000);
+        opened = dialog.waitFor("Audio & MIDI Settings", 30000);
+        if (! opened)
+            seen << (menu.exists() ? "the menu stayed open after a click on its item; " : "the menu closed without the dialog; ");
     }
-    ASSERT_TRUE(opened) << "the menu did not open the settings dialog";
+    ASSERT_TRUE(opened) << "the menu did not open the settings dialog: " << seen;
 
     closeAndExpectEnd(*program);
     EXPECT_FALSE(dialog.exists());

@@ -72,15 +72,19 @@ ProgramWindow::~ProgramWindow()
 
 bool ProgramWindow::waitFor(const std::string& title, int milliseconds)
 {
+    if (display == nullptr)
+        return false;
+    // Looks at least once, so that a wait of 0 asks whether the window is there now.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (display != nullptr && std::chrono::steady_clock::now() < end)
+    for (;;)
     {
         window = findViewable(xDisplay(display), DefaultRootWindow(xDisplay(display)), title);
         if (window != 0)
             return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
 bool ProgramWindow::exists() const

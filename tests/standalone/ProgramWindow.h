@@ -14,7 +14,8 @@ public:
     ~ProgramWindow();
 
     bool displayOpen() const { return display != nullptr; }
-    // Waits until a viewable window of that title exists, at most this long; true when found.
+    // Waits until a viewable window of that title exists, at most this long (0: looks once); true
+    // when found.
     bool waitFor(const std::string& title, int milliseconds);
     // Whether the window found is still there.
     bool exists() const;
