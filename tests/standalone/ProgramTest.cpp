@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -270,11 +271,14 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
     // it shows (and has had the moment in which the framework ignores clicks). A busy machine may
     // hold the program up for many seconds, and a click it has not yet handled is still coming:
     // each step waits long, the bar is clicked again only when no menu shows (a click on the bar
-    // would close an open menu), and an open menu's item is clicked again.
+    // would close an open menu), and an open menu's item is clicked again, held down longer: a
+    // popup menu takes a click on an item only if the button is still down when the program
+    // handles the press.
+    constexpr std::array<int, 3> itemHoldMs { 150, 1500, 5000 };
     ProgramWindow menu, dialog;
     bool opened = false;
     juce::String seen;
-    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+    for (size_t attempt = 0; attempt < itemHoldMs.size() && ! opened; ++attempt)
     {
         if (! menu.waitFor("menu", 0))
         {
@@ -286,7 +290,7 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
             }
         }
         sleepFor(400);
-        menu.click({ menu.bounds().getWidth() / 2, 14 });
+        menu.click({ menu.bounds().getWidth() / 2, 14 }, itemHoldMs[attempt]);
         opened = dialog.waitFor("Audio & MIDI Settings", 30000);
         if (! opened)
             seen << (menu.exists() ? "the menu stayed open after a click on its item; " : "the menu closed without the dialog; ");

@@ -110,13 +110,14 @@ juce::Image ProgramWindow::grab() const
     return windowtest::readWindowPixels(display, window, area.getWidth(), area.getHeight());
 }
 
-void ProgramWindow::click(juce::Point<int> position) const
+void ProgramWindow::click(juce::Point<int> position, int holdMilliseconds) const
 {
     const auto at = bounds().getPosition() + position;
     // Held a moment, as a hand does: a press and release in one go can both pass before a slow
     // build's popup menu looks at the button.
     const auto command = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y)
-                       + " sleep 0.1 mousedown 1 sleep 0.15 mouseup 1";
+                       + " sleep 0.1 mousedown 1 sleep " + std::to_string(holdMilliseconds / 1000.0)
+                       + " mouseup 1";
     if (std::system(command.c_str()) != 0)
         return;
 }

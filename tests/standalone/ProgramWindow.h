@@ -22,8 +22,9 @@ public:
     juce::Rectangle<int> bounds() const;
     // What the window shows, read back from the X server.
     juce::Image grab() const;
-    // Moves the pointer to this point of the window and clicks the left button there (xdotool).
-    void click(juce::Point<int> position) const;
+    // Moves the pointer to this point of the window and clicks the left button there (xdotool),
+    // holding it down this long.
+    void click(juce::Point<int> position, int holdMilliseconds = 150) const;
     // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
     void closeLikeTheWindowManager() const;
 
