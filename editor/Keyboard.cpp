@@ -79,7 +79,7 @@ int Keyboard::keyAt(juce::Point<float> position) const
 
 Keyboard::Shown Keyboard::shownNow() const
 {
-    return { litPitchClass, shownNoteMask(processorRef), (int) noteSpelling(processorRef) };
+    return { litPitchClass, shownNoteMask(processorRef), noteSpelling(processorRef) };
 }
 
 void Keyboard::repaintIfChanged()

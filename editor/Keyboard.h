@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "NoteNaming.h"
+
 #include <array>
 
 class PexaProcessor;
@@ -41,8 +43,9 @@ public:
 private:
     struct Shown
     {
-        int lit = -2, mask = -1;
-        int spelling = -1;
+        int lit = -2;   // no pitch class: the first comparison always differs
+        int mask = -1;
+        NoteSpelling spelling = NoteSpelling::shared;
         bool operator==(const Shown& other) const
         {
             return lit == other.lit && mask == other.mask && spelling == other.spelling;

@@ -39,5 +39,31 @@ TEST_F(EditorRealWindow, GearOpensTheSheetAndAClickBesideItClosesIt)
     EXPECT_FALSE(editor->settingsSheet->isVisible());
     EXPECT_FALSE(editor->gear.lit);
 }
+// The timer repaints the keys only when what they show has changed: notes changed behind the
+// editor's back (a host restoring a state, say) must still reach the screen.
+TEST_F(EditorRealWindow, NotesChangedOutsideTheEditorShowOnTheKeys)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    windowtest::ShownWindow window(*editor, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+    // The white key D between the two black keys beside it: lit when allowed, dark when not.
+    const auto& keys = editor->keyboard;
+    const auto d = keys.keyBounds(2);
+    const auto at = keys.getPosition() + juce::Point<int>((int) d.getCentreX(), (int) (d.getHeight() * 0.3f));
+    const auto brightnessOfD = [&] { return window.grab().getPixelAt(at.x, at.y).getBrightness(); };
+    const bool allowedBefore = (processor.currentNoteMask() & (1 << 2)) != 0;
+
+    for (const bool allowed : { ! allowedBefore, allowedBefore })
+    {
+        processor.customNoteMask.store(allowed ? 0x0005 : 0x0001);
+        windowtest::pumpMessages(200);
+        if (allowed)
+            EXPECT_GT(brightnessOfD(), 0.5f) << "D put back in";
+        else
+            EXPECT_LT(brightnessOfD(), 0.25f) << "D taken out";
+    }
+}
 } // namespace
 } // namespace editortest
