@@ -274,7 +274,7 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
     // would close an open menu), and an open menu's item is clicked again, held down longer: a
     // popup menu takes a click on an item only if the button is still down when the program
     // handles the press.
-    constexpr std::array<int, 3> itemHoldMs { 150, 1500, 5000 };
+    constexpr std::array<int, 4> itemHoldMs { 150, 1500, 5000, 12000 };
     ProgramWindow menu, dialog;
     bool opened = false;
     juce::String seen;
