@@ -230,8 +230,7 @@ void PexaEditor::updateFeelButtons()
 
 void PexaEditor::stepKeyFinder()
 {
-    if (processorRef.keyFinderStep())
-        keyboard.repaint();
+    processorRef.keyFinderStep();   // a key it settles on reaches the keys through their change check
 }
 
 void PexaEditor::updateFindKeyText()

@@ -65,5 +65,26 @@ TEST_F(EditorRealWindow, NotesChangedOutsideTheEditorShowOnTheKeys)
             EXPECT_LT(brightnessOfD(), 0.25f) << "D taken out";
     }
 }
+// The header's voice lamp is repainted only while the presence it shows moves: it must still
+// light when a voice comes and go dark when it has gone.
+TEST_F(EditorRealWindow, TheVoiceLampFollowsAVoiceInAndOut)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    windowtest::ShownWindow window(*editor, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+    const auto lamp = [&] { return window.grab().getPixelAt(208, 25); };   // the lamp's inner dot
+    windowtest::pumpMessages(200);
+    EXPECT_TRUE(isNear(lamp(), juce::Colour(0xff3a3a3a))) << "dark before any voice";
+
+    writeFrames(200, 5700.0f, 5700.0f, 5700.0f);
+    windowtest::pumpMessages(800);
+    EXPECT_TRUE(isNear(lamp(), juce::Colour(0xffef4b50), 6)) << "lit while a voice is heard";
+
+    writeFrames(200, 0.0f, 0.0f, 0.0f);
+    windowtest::pumpMessages(1500);
+    EXPECT_TRUE(isNear(lamp(), juce::Colour(0xff3a3a3a), 6)) << "dark again once it has gone";
+}
 } // namespace
 } // namespace editortest
