@@ -61,7 +61,9 @@ void PexaWindow::restoreProcessorState()
 
     // The processor takes what the state reader accepts. A file it did not take is moved aside
     // rather than overwritten by the defaults at the first save.
-    if (! read || ! stateblob::readTree(state.getData(), static_cast<int>(state.getSize()), processor->apvts.state.getType()))
+    const bool taken = read && stateblob::readTree(state.getData(), static_cast<int>(state.getSize()),
+                                                   processor->apvts.state.getType()).has_value();
+    if (! taken)
         files.keepStateAside();
 }
 

@@ -5,7 +5,8 @@ namespace
 const juce::String midiInputTag { "MIDIINPUT" };
 const juce::StringArray midiOutputAttributes { "defaultMidiOutput", "defaultMidiOutputDevice" };
 
-// The devices a saved set-up names, read the way the device manager reads them.
+// True when the saved set-up names the device type and the devices in effect, its names read the
+// way the device manager reads them.
 bool namesTheDevicesInEffect(const juce::XmlElement& saved, const juce::AudioDeviceManager& manager)
 {
     const auto both = saved.getStringAttribute("audioDeviceName");

@@ -1,6 +1,7 @@
-// The main window in this process, on devices of the tests' fake type: start-up on a first run and
-// on a saved set-up, the input auto-mute with the menu's tick, and the files written when the
-// window goes; and on the JACK server, taken down while audio runs.
+// The main window in this process, on devices of the tests' fake type: start-up on a first run, on
+// a saved set-up and on one whose devices are absent, the input auto-mute with the menu's tick,
+// and the files written on a device change and when the window goes; and on the JACK server,
+// taken down while audio runs.
 #include "PexaWindow.h"
 
 #include "PexaEditor.h"
@@ -10,6 +11,8 @@
 #include "WindowPixels.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -66,6 +69,30 @@ protected:
     StandaloneFiles files;
 };
 
+// Writes the set-up as saved on devices of the fake type, with what the element already holds.
+void saveSetUp(const StandaloneFiles& files, juce::XmlElement& saved, const juce::String& output,
+               const juce::String& input, double rate, int bufferSize)
+{
+    saved.setAttribute("deviceType", "Fake");
+    saved.setAttribute("audioOutputDeviceName", output);
+    saved.setAttribute("audioInputDeviceName", input);
+    saved.setAttribute("audioDeviceRate", rate);
+    saved.setAttribute("audioDeviceBufferSize", bufferSize);
+    files.createFolder();
+    files.writeDeviceState(&saved);
+}
+
+// The value of a parameter in the saved processor state; NaN when the state file does not read.
+float savedValue(const StandaloneFiles& files, const char* id)
+{
+    juce::MemoryBlock state;
+    if (! files.readState(state))
+        return std::numeric_limits<float>::quiet_NaN();
+    PexaProcessor restored;
+    restored.setStateInformation(state.getData(), (int) state.getSize());
+    return restored.apvts.getRawParameterValue(id)->load();
+}
+
 TEST_F(PexaWindowTest, AFirstStartCapsTheBufferShowsTheEditorAndSavesTheSetUpWhenItGoes)
 {
     auto window = startWindow();
@@ -113,13 +140,7 @@ TEST_F(PexaWindowTest, AFirstStartCapsTheBufferShowsTheEditorAndSavesTheSetUpWhe
 TEST_F(PexaWindowTest, AStartWithSavedFilesRestoresTheStateAndKeepsTheSavedSetUp)
 {
     juce::XmlElement saved("DEVICESETUP");
-    saved.setAttribute("deviceType", "Fake");
-    saved.setAttribute("audioOutputDeviceName", "Out B");
-    saved.setAttribute("audioInputDeviceName", "In B");
-    saved.setAttribute("audioDeviceRate", 44100.0);
-    saved.setAttribute("audioDeviceBufferSize", 512);
-    files.createFolder();
-    files.writeDeviceState(&saved);
+    saveSetUp(files, saved, "Out B", "In B", 44100.0, 512);
     {
         PexaProcessor earlier;
         earlier.setParameterWithGesture("humanize", 77.0f);
@@ -149,11 +170,7 @@ TEST_F(PexaWindowTest, ADeviceChangeWritesTheFilesAtOnce)
     const auto devices = files.readDeviceState();
     ASSERT_NE(devices, nullptr) << "written on the change, with the window still open";
     EXPECT_EQ(devices->getStringAttribute("audioOutputDeviceName"), "Out B");
-    juce::MemoryBlock state;
-    ASSERT_TRUE(files.readState(state));
-    PexaProcessor restored;
-    restored.setStateInformation(state.getData(), (int) state.getSize());
-    EXPECT_FLOAT_EQ(restored.apvts.getRawParameterValue("speed")->load(), 123.0f);
+    EXPECT_FLOAT_EQ(savedValue(files, "speed"), 123.0f);
 }
 
 // A set-up saved on devices of the fake type: an interface "USB Out" / "USB In" at 44100 Hz and
@@ -161,16 +178,10 @@ TEST_F(PexaWindowTest, ADeviceChangeWritesTheFilesAtOnce)
 void saveInterfaceSetUp(const StandaloneFiles& files)
 {
     juce::XmlElement saved("DEVICESETUP");
-    saved.setAttribute("deviceType", "Fake");
-    saved.setAttribute("audioOutputDeviceName", "USB Out");
-    saved.setAttribute("audioInputDeviceName", "USB In");
-    saved.setAttribute("audioDeviceRate", 44100.0);
-    saved.setAttribute("audioDeviceBufferSize", 256);
     auto* keys = saved.createNewChildElement("MIDIINPUT");
     keys->setAttribute("name", "Keys");
     keys->setAttribute("identifier", "keys-id");
-    files.createFolder();
-    files.writeDeviceState(&saved);
+    saveSetUp(files, saved, "USB Out", "USB In", 44100.0, 256);
 }
 
 void expectInterfaceSetUp(const juce::XmlElement* devices)
@@ -256,11 +267,7 @@ TEST_F(PexaWindowTest, AStateFileThatDoesNotReadIsKeptAsideAndTheDefaultsAreSave
         window->getProcessor()->setParameterWithGesture("speed", 77.0f);
         window.reset();
 
-        juce::MemoryBlock state;
-        ASSERT_TRUE(files.readState(state));
-        PexaProcessor restored;
-        restored.setStateInformation(state.getData(), (int) state.getSize());
-        EXPECT_FLOAT_EQ(restored.apvts.getRawParameterValue("speed")->load(), 77.0f) << "the new state is saved";
+        EXPECT_FLOAT_EQ(savedValue(files, "speed"), 77.0f) << "the new state is saved";
         ASSERT_TRUE(aside.loadFileAsData(kept));
         EXPECT_EQ(kept, bytes) << "and the old one is still aside";
         ++round;
