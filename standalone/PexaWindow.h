@@ -2,6 +2,7 @@
 
 #include "PexaLook.h"
 #include "PexaProcessor.h"
+#include "SavedDeviceSetup.h"
 #include "StandaloneFiles.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -77,6 +78,7 @@ private:
     static void sendAllNotesOff(juce::MidiOutput& output);
 
     StandaloneFiles files;
+    SavedDeviceSetup savedDeviceSetup;
     juce::String lastOutputDeviceName;
     juce::String lastInputDeviceName;
     juce::StringArray guardedMidiInputs;

@@ -36,6 +36,18 @@ bool StandaloneFiles::readState(juce::MemoryBlock& destination) const
     return true;
 }
 
+void StandaloneFiles::keepStateAside() const
+{
+    const auto file = stateFile();
+    if (! file.existsAsFile())
+        return;
+    const auto asideName = file.getFileName() + ".unread";
+    auto aside = file.getSiblingFile(asideName);
+    for (int n = 2; aside.exists(); ++n)
+        aside = file.getSiblingFile(asideName + "-" + juce::String(n));
+    file.moveFileTo(aside);
+}
+
 std::unique_ptr<juce::XmlElement> StandaloneFiles::readDeviceState() const
 {
     juce::MemoryBlock bytes;

@@ -1,6 +1,7 @@
-// The main window in this process, on devices of the tests' fake type: start-up on a first run and
-// on a saved set-up, the input auto-mute with the menu's tick, and the files written when the
-// window goes; and on the JACK server, taken down while audio runs.
+// The main window in this process, on devices of the tests' fake type: start-up on a first run, on
+// a saved set-up and on one whose devices are absent, the input auto-mute with the menu's tick,
+// and the files written on a device change and when the window goes; and on the JACK server,
+// taken down while audio runs.
 #include "PexaWindow.h"
 
 #include "PexaEditor.h"
@@ -10,6 +11,8 @@
 #include "WindowPixels.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -66,6 +69,30 @@ protected:
     StandaloneFiles files;
 };
 
+// Writes the set-up as saved on devices of the fake type, with what the element already holds.
+void saveSetUp(const StandaloneFiles& files, juce::XmlElement& saved, const juce::String& output,
+               const juce::String& input, double rate, int bufferSize)
+{
+    saved.setAttribute("deviceType", "Fake");
+    saved.setAttribute("audioOutputDeviceName", output);
+    saved.setAttribute("audioInputDeviceName", input);
+    saved.setAttribute("audioDeviceRate", rate);
+    saved.setAttribute("audioDeviceBufferSize", bufferSize);
+    files.createFolder();
+    files.writeDeviceState(&saved);
+}
+
+// The value of a parameter in the saved processor state; NaN when the state file does not read.
+float savedValue(const StandaloneFiles& files, const char* id)
+{
+    juce::MemoryBlock state;
+    if (! files.readState(state))
+        return std::numeric_limits<float>::quiet_NaN();
+    PexaProcessor restored;
+    restored.setStateInformation(state.getData(), (int) state.getSize());
+    return restored.apvts.getRawParameterValue(id)->load();
+}
+
 TEST_F(PexaWindowTest, AFirstStartCapsTheBufferShowsTheEditorAndSavesTheSetUpWhenItGoes)
 {
     auto window = startWindow();
@@ -113,13 +140,7 @@ TEST_F(PexaWindowTest, AFirstStartCapsTheBufferShowsTheEditorAndSavesTheSetUpWhe
 TEST_F(PexaWindowTest, AStartWithSavedFilesRestoresTheStateAndKeepsTheSavedSetUp)
 {
     juce::XmlElement saved("DEVICESETUP");
-    saved.setAttribute("deviceType", "Fake");
-    saved.setAttribute("audioOutputDeviceName", "Out B");
-    saved.setAttribute("audioInputDeviceName", "In B");
-    saved.setAttribute("audioDeviceRate", 44100.0);
-    saved.setAttribute("audioDeviceBufferSize", 512);
-    files.createFolder();
-    files.writeDeviceState(&saved);
+    saveSetUp(files, saved, "Out B", "In B", 44100.0, 512);
     {
         PexaProcessor earlier;
         earlier.setParameterWithGesture("humanize", 77.0f);
@@ -138,6 +159,119 @@ TEST_F(PexaWindowTest, AStartWithSavedFilesRestoresTheStateAndKeepsTheSavedSetUp
 
     window.reset();
     EXPECT_EQ(files.readGuardedInputs(), juce::StringArray({ "absent-input" })) << "an absent device stays listed";
+}
+
+TEST_F(PexaWindowTest, ADeviceChangeWritesTheFilesAtOnce)
+{
+    auto window = startWindow();
+    window->getProcessor()->setParameterWithGesture("speed", 123.0f);
+    chooseOutput(*window, "Out B");
+
+    const auto devices = files.readDeviceState();
+    ASSERT_NE(devices, nullptr) << "written on the change, with the window still open";
+    EXPECT_EQ(devices->getStringAttribute("audioOutputDeviceName"), "Out B");
+    EXPECT_FLOAT_EQ(savedValue(files, "speed"), 123.0f);
+}
+
+// A set-up saved on devices of the fake type: an interface "USB Out" / "USB In" at 44100 Hz and
+// 256 samples, with a MIDI keyboard that is not connected here.
+void saveInterfaceSetUp(const StandaloneFiles& files)
+{
+    juce::XmlElement saved("DEVICESETUP");
+    auto* keys = saved.createNewChildElement("MIDIINPUT");
+    keys->setAttribute("name", "Keys");
+    keys->setAttribute("identifier", "keys-id");
+    saveSetUp(files, saved, "USB Out", "USB In", 44100.0, 256);
+}
+
+void expectInterfaceSetUp(const juce::XmlElement* devices)
+{
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(devices->getStringAttribute("audioOutputDeviceName"), "USB Out");
+    EXPECT_EQ(devices->getStringAttribute("audioInputDeviceName"), "USB In");
+    EXPECT_EQ(devices->getDoubleAttribute("audioDeviceRate"), 44100.0);
+    EXPECT_EQ(devices->getIntAttribute("audioDeviceBufferSize"), 256);
+    const auto* keys = devices->getChildByName("MIDIINPUT");
+    ASSERT_NE(keys, nullptr) << "the absent keyboard stays enabled";
+    EXPECT_EQ(keys->getStringAttribute("identifier"), "keys-id");
+}
+
+TEST_F(PexaWindowTest, AStartWithoutTheSavedDevicesKeepsTheirSetUpForTheStartThatFindsThem)
+{
+    saveInterfaceSetUp(files);
+    auto window = startWindow({ "Line Out" }, { "Line In" });
+    ASSERT_EQ(window->getDeviceManager().getAudioDeviceSetup().outputDeviceName, "Line Out") << "the fallback";
+
+    // Re-enabling a saved MIDI input that is present makes the fallback the device manager's
+    // explicit set-up; here the keyboard does not open, but the set-up is rewritten all the same.
+    window->getDeviceManager().setMidiInputDeviceEnabled("keys-id", true);
+    windowtest::pumpMessages(100);
+    ASSERT_NE(window->getDeviceManager().createStateXml(), nullptr);
+    ASSERT_EQ(window->getDeviceManager().createStateXml()->getStringAttribute("audioOutputDeviceName"), "Line Out");
+    expectInterfaceSetUp(files.readDeviceState().get());
+    window.reset();
+    expectInterfaceSetUp(files.readDeviceState().get());
+
+    window = startWindow({ "Line Out", "USB Out" }, { "Line In", "USB In" });
+    const auto setup = window->getDeviceManager().getAudioDeviceSetup();
+    EXPECT_EQ(setup.outputDeviceName, "USB Out");
+    EXPECT_EQ(setup.inputDeviceName, "USB In");
+    EXPECT_EQ(device(*window).getCurrentSampleRate(), 44100.0);
+    EXPECT_EQ(device(*window).getCurrentBufferSizeSamples(), 256);
+}
+
+TEST_F(PexaWindowTest, ASetUpChosenOnTheFallbackReplacesTheSavedOne)
+{
+    saveInterfaceSetUp(files);
+    auto window = startWindow({ "Line Out", "Other Out" }, { "Line In" });
+    ASSERT_EQ(window->getDeviceManager().getAudioDeviceSetup().outputDeviceName, "Line Out");
+
+    chooseOutput(*window, "Other Out");
+    auto devices = files.readDeviceState();
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(devices->getStringAttribute("audioOutputDeviceName"), "Other Out");
+    EXPECT_EQ(devices->getStringAttribute("audioInputDeviceName"), "Line In");
+
+    // The choice stays the set-up saved, also when it is the fallback's device again.
+    chooseOutput(*window, "Line Out");
+    window.reset();
+    devices = files.readDeviceState();
+    ASSERT_NE(devices, nullptr);
+    EXPECT_EQ(devices->getStringAttribute("audioOutputDeviceName"), "Line Out");
+}
+
+TEST_F(PexaWindowTest, AStateFileThatDoesNotReadIsKeptAsideAndTheDefaultsAreSavedBesideIt)
+{
+    const juce::MemoryBlock notAState { "not a state", 11 };
+    juce::MemoryBlock anotherTree;
+    {
+        juce::ValueTree other("SomethingElse");
+        other.setProperty("speed", 5.0, nullptr);
+        juce::AudioProcessor::copyXmlToBinary(*other.createXml(), anotherTree);
+    }
+
+    const char* const asideNames[] = { "state.bin.unread", "state.bin.unread-2" };
+    int round = 0;
+    for (const auto& bytes : { notAState, anotherTree })
+    {
+        SCOPED_TRACE(asideNames[round]);
+        files.createFolder();
+        ASSERT_TRUE(files.stateFile().replaceWithData(bytes.getData(), bytes.getSize()));
+
+        auto window = startWindow();
+        const auto aside = folder.getChildFile(asideNames[round]);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE(aside.loadFileAsData(kept)) << "kept aside at start";
+        EXPECT_EQ(kept, bytes);
+        kept.reset();
+        window->getProcessor()->setParameterWithGesture("speed", 77.0f);
+        window.reset();
+
+        EXPECT_FLOAT_EQ(savedValue(files, "speed"), 77.0f) << "the new state is saved";
+        ASSERT_TRUE(aside.loadFileAsData(kept));
+        EXPECT_EQ(kept, bytes) << "and the old one is still aside";
+        ++round;
+    }
 }
 
 TEST_F(PexaWindowTest, BuiltInSpeakersAndMicrophoneMuteTheInputUntilTheDevicesChange)
