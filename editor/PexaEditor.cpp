@@ -145,7 +145,7 @@ void PexaEditor::setUpPresetControls()
     editor.setTextToShowWhenEmpty("Name the preset", palette::textFaint);
     editor.onReturnKey = [this] { presetNameReturn(); };
     editor.onEscapeKey = [this] { presetNameCancel(); };
-    editor.onFocusLost = [this] { presetNameCancel(); };
+    editor.onFocusLost = [this] { presetNameFocusLost(); };
     addChildComponent(editor);
 }
 
