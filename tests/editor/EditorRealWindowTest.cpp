@@ -205,5 +205,58 @@ TEST_F(EditorRealWindowPresets, TheNameFieldGoesWhenTheUserMovesOn)
         EXPECT_TRUE(processor.listUserPresets().empty());
     }
 }
+
+class StandaloneEditorRealWindow : public EditorRealWindow
+{
+protected:
+    StandaloneEditorRealWindow()
+    {
+        processor.isStandalone = true;
+        processor.deviceManager = &deviceManager;
+    }
+    ~StandaloneEditorRealWindow() override { editor.reset(); }
+
+    juce::AudioDeviceManager deviceManager;
+};
+
+// A host may close the view at any moment, also while one of the editor's menus is open: the
+// menu goes with the editor, before the look it is drawn with.
+TEST_F(StandaloneEditorRealWindow, ClosingTheEditorTakesItsOpenMenuAway)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    juce::Component hostView;   // the host's window, holding the editor as its child
+    hostView.setSize(PexaEditor::editorWidth, PexaEditor::editorHeight);
+    windowtest::ShownWindow window(hostView, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+
+    const auto centreOf = [this] (juce::Component& control)
+    { return editor->getLocalPoint(&control, control.getLocalBounds().getCentre()); };
+    const struct
+    {
+        const char* what;
+        std::function<juce::Point<int>()> opener;   // shows what the menu needs; where to click
+    } cases[] = {
+        { "the scale menu", [&] { return centreOf(editor->scaleButton); } },
+        { "the presets menu", [&] { return centreOf(editor->presetButton); } },
+        { "a settings chip's menu", [&] { editor->showSettings(true); return centreOf(editor->settingsSheet->midiOutChip); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        openEditor();
+        hostView.addAndMakeVisible(*editor);
+        windowtest::pumpMessages(100);
+        window.click(c.opener());
+        ASSERT_NE(shownMenuWindow(), nullptr);
+
+        editor.reset();
+        EXPECT_EQ(shownMenuWindow(), nullptr) << "gone with the editor";
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        windowtest::pumpMessages(300);
+        EXPECT_EQ(shownMenuWindow(), nullptr);
+    }
+}
 } // namespace
 } // namespace editortest
