@@ -285,12 +285,21 @@ TEST_F(PresetsMenu, AFileWithAnOutOfRangeValueIsClampedWhenChosen)
     const auto folder = PexaProcessor::presetsFolder();
     folder.createDirectory();
     folder.getChildFile("Fast.qppreset")
-        .replaceWithText("<?xml version=\"1.0\"?>\n<QuorvelPexaPreset name=\"Fast\" speed=\"900\" humanize=\"5\" amount=\"80\" "
-                         "leeway=\"0\" voice=\"1\" formant=\"0\" transpose=\"0\"/>\n");
+        .replaceWithText("<?xml version=\"1.0\"?>\n<QuorvelPexaPreset name=\"Fast\" speed=\"900\" humanize=\"5.4\" amount=\"80\" "
+                         "leeway=\"0\" voice=\"1\" formant=\"0\" transpose=\"-40\"/>\n");
+    HostRecorder host { processor };
     choose(1000);
     EXPECT_EQ(processor.currentUserPreset.name, "Fast");
     EXPECT_EQ(valueOf(processor, "speed"), 400.0f);
     EXPECT_EQ(valueOf(processor, "humanize"), 5.0f);
+    EXPECT_EQ(valueOf(processor, "transpose"), -12.0f);
+
+    // The parameter holds any value to its range by itself; what the host is told is the value
+    // the editor sends, which must already lie in the range and on the step.
+    const auto normalised = [this] (const char* id, float value) { return processor.apvts.getParameter(id)->convertTo0to1(value); };
+    EXPECT_EQ(host.lastValueSent["speed"], 1.0f);
+    EXPECT_EQ(host.lastValueSent["humanize"], normalised("humanize", 5.0f));
+    EXPECT_EQ(host.lastValueSent["transpose"], 0.0f);
 }
 
 TEST_F(PresetsMenu, DeleteMovesOnlyTheFirstFileOfThatName)
