@@ -16,6 +16,10 @@ juce::Image readWindowPixels(void* xDisplay, unsigned long window, int width, in
 // Runs JUCE's message loop for about this long: repaints, timers and window events happen.
 void pumpMessages(int milliseconds);
 
+// Runs xdotool with the arguments (real X input: pointer moves and clicks in screen coordinates,
+// typed text, keys), then lets the events arrive.
+void xdotool(const juce::StringArray& arguments);
+
 // Shows a component as a top-level window of its own size, with a title bar, until destroyed.
 // The component is not owned and must outlive the window.
 class ShownWindow
@@ -39,8 +43,6 @@ public:
     void doubleClick(juce::Point<int> position) const;
 
 private:
-    // Runs xdotool with the arguments, then lets the events arrive.
-    void runXdotool(const juce::StringArray& arguments) const;
     juce::StringArray pointerAt(juce::Point<int> position) const;
 
     juce::Component& content;
