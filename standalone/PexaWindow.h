@@ -90,6 +90,7 @@ private:
     std::unique_ptr<PexaProcessor> processor;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
+    // The device manager's choice and the system's devices, unless a test put its own in.
     MidiOutputDevices midiOutputs { [this] { return deviceManager.getDefaultMidiOutputIdentifier(); }, openMidiOutputDevice };
     Sink sink;
     juce::String currentMidiOutputId;
