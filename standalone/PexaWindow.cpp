@@ -164,7 +164,7 @@ void PexaWindow::saveState()
     files.writeGuardedInputs(guardedMidiInputs);
 }
 
-void PexaWindow::sendAllNotesOff(juce::MidiOutput& output)
+void PexaWindow::sendAllNotesOff(MidiOutputPort& output)
 {
-    output.sendMessageNow(juce::MidiMessage::allNotesOff(1));
+    output.sendNow(juce::MidiMessage::allNotesOff(1));
 }

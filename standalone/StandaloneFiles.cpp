@@ -21,11 +21,12 @@ juce::File StandaloneFiles::guardedInputsFile() const { return dataFolder.getChi
 
 bool StandaloneFiles::readState(juce::MemoryBlock& destination) const
 {
-    const auto file = stateFile();
-    juce::FileInputStream in(file);
-    if (! in.openedOk())
-        return false;
+    juce::FileInputStream in(stateFile());
+    return in.openedOk() && readWhole(in, destination);
+}
 
+bool StandaloneFiles::readWhole(juce::InputStream& in, juce::MemoryBlock& destination)
+{
     const auto size = in.getTotalLength();
     juce::MemoryBlock bytes;
     const auto read = in.readIntoMemoryBlock(bytes);

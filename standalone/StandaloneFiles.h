@@ -40,6 +40,9 @@ public:
     // The identifiers joined by CR LF, UTF-8 without a byte-order mark, no line end at the end.
     void writeGuardedInputs(const juce::StringArray& identifiers) const;
 
+    // The stream's bytes, only when as many arrived as its length said before the read: a file
+    // cut short or grown while it is read is not whole. False for an empty stream.
+    static bool readWhole(juce::InputStream& in, juce::MemoryBlock& destination);
     static juce::String guardedInputsText(const juce::StringArray& identifiers);
     static juce::StringArray guardedInputsFromText(const juce::String& text);
 
