@@ -280,6 +280,9 @@ TEST(SettingsSheetDevices, ChipsOpenTheirMenusAndOpenHidesTheSheetFirst)
     windowtest::ShownWindow shown(sheet);
     ASSERT_TRUE(shown.isShown());
     sheet.refresh();
+    // A popup menu closes itself while none of the program's windows has focus; a user's pointer
+    // is on the sheet when a chip is clicked.
+    shown.pointTo(sheet.getLocalPoint(&sheet.outputChip, sheet.outputChip.getLocalBounds().getCentre()));
 
     for (auto* chip : { &sheet.outputChip, &sheet.inputChip, &sheet.sampleRateChip, &sheet.bufferChip,
                         &sheet.midiInChip, &sheet.midiOutChip })

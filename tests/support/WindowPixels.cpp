@@ -123,6 +123,11 @@ juce::Image ShownWindow::grab() const
     return readWindowPixels(display.get(), windowId(), content.getWidth(), content.getHeight());
 }
 
+void ShownWindow::pointTo(juce::Point<int> position) const
+{
+    xdotool(pointerAt(position));
+}
+
 void ShownWindow::click(juce::Point<int> position) const
 {
     auto arguments = pointerAt(position);

@@ -34,6 +34,9 @@ public:
     unsigned long windowId() const;
     // The window's pixels as the X server shows them (the component's size), read back with XGetImage.
     juce::Image grab() const;
+    // Moves the pointer onto a point of the component, where a user's hand would be; on a window
+    // manager whose focus follows the pointer (twm) that focuses the window.
+    void pointTo(juce::Point<int> position) const;
     // Moves the pointer to a point of the component and clicks the left button there (xdotool),
     // then lets the events arrive.
     void click(juce::Point<int> position) const;
