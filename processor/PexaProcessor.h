@@ -74,6 +74,9 @@ public:
 
     // Programs: the built-in presets, shared by every instance.
     static const std::vector<FactoryPreset>& factoryPresets();
+    // The editor's choice of a program: applied as the host's setCurrentProgram applies it, then
+    // announced to the host, which has not heard of it. An index outside the table does nothing.
+    void chooseProgram(int index);
     juce::String currentPresetName() const;
     // True while the seven preset parameters are within 0.05 of the current preset's values.
     bool presetIsUnchanged() const;
@@ -159,6 +162,10 @@ private:
     static void addNoteOn(juce::MidiBuffer& midi, int note, int velocity, int samplePosition);
     static void addNoteOff(juce::MidiBuffer& midi, int note, int samplePosition);
     void handOverToSink(const juce::MidiBuffer& midi);
+
+    // Sets the program's seven values and makes it current; false, with nothing changed, for an
+    // index outside the table.
+    bool applyProgram(int index);
 
     // The seven preset parameters' current values, in presetParameterIds order.
     PresetValues currentPresetValues() const;
