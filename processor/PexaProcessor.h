@@ -138,8 +138,9 @@ private:
     void timerCallback() override;
     void parameterChanged(const juce::String& parameterId, float newValue) override;
 
-    // The rate to prepare the engine for: the host's when the engine can run at it (8 kHz to
-    // 384 kHz), else the rate it was prepared for last (44100 before any preparation).
+    // The rate to prepare the engine for: the host's when it is a rate at all (finite and
+    // positive) and not past the memory bound, else the rate prepared for last (44100 before any
+    // preparation).
     double playableSampleRate(double hostRate) const;
 
     // Block processing steps, in the order the callback runs them.
