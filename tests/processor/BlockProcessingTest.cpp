@@ -202,7 +202,7 @@ TEST(BlockReprepare, EveryPositiveRateIsTakenAndGivesFiniteAudio)
     {
         double rate;
         bool tuned;
-    } rows[] = { { 100.0, false }, { 299.0, false }, { 4799.0, false }, { 6000.0, false },
+    } rows[] = { { 0.5, false }, { 100.0, false }, { 299.0, false }, { 4799.0, false }, { 6000.0, false },
                  { 705600.0, true }, { 768000.0, true } };
     for (const auto& row : rows)
     {

@@ -9,11 +9,14 @@
 
 using processortest::Harness;
 
+// Every finite positive rate is taken, up to and including the memory bound of 10 MHz; a rate
+// under 300 Hz gives a hop of 1.
 TEST(ProcessorLifecycle, DisplayHopIsTheRateOver150)
 {
-    const std::vector<std::pair<double, int>> rateToHop { { 44100.0, 294 }, { 48000.0, 320 }, { 96000.0, 640 },
-                                                          { 299.0, 1 },     { 100.0, 1 },     { 8000.0, 53 },
-                                                          { 705600.0, 4704 }, { 768000.0, 5120 } };
+    const std::vector<std::pair<double, int>> rateToHop { { 44100.0, 294 },   { 48000.0, 320 },   { 96000.0, 640 },
+                                                          { 299.0, 1 },       { 100.0, 1 },       { 0.5, 1 },
+                                                          { 8000.0, 53 },     { 705600.0, 4704 }, { 768000.0, 5120 },
+                                                          { 10.0e6, 66666 } };
     for (const auto& [rate, hop] : rateToHop)
     {
         PexaProcessor processor;

@@ -150,6 +150,13 @@ void ShownWindow::doubleClick(juce::Point<int> position) const
     runXdotool(arguments);
 }
 
+void ShownWindow::pressKeys(const juce::StringArray& keys) const
+{
+    juce::StringArray arguments { "key", "--delay", "60" };
+    arguments.addArray(keys);
+    runXdotool(arguments);
+}
+
 juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
 {
     return { "mousemove", "--window", juce::String(windowId()), juce::String(position.x), juce::String(position.y) };

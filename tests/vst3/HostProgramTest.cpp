@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 namespace vst3test
 {
 namespace
@@ -26,16 +24,6 @@ double savedValue (const juce::XmlElement& state, const char* id)
     auto* param = state.getChildByAttribute ("id", id);
     return param != nullptr ? param->getDoubleAttribute ("value", -1000.0) : -1000.0;
 }
-
-// Counts what JUCE's host makes of the plug-in's setDirty and restartComponent calls. setDirty may
-// come on the plug-in's own message thread, hence the atomic.
-struct HostNotices : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++count; }
-
-    std::atomic<int> count { 0 };
-};
 
 TEST (HostProgram, ChangeAppliesTheFactoryPreset)
 {
@@ -66,26 +54,48 @@ TEST (HostProgram, ChangeAppliesTheFactoryPreset)
         EXPECT_EQ (savedValue (*state, e.id), e.value) << e.id;
 }
 
-// The host knows which program it chose: the plug-in applies it without telling the host back.
+// The host knows which program it chose, whether through its program list or by setting the
+// program parameter as automation and pluginval's fuzzing do: the plug-in applies it without
+// telling the host back.
 TEST (HostProgram, AProgramTheHostChoosesIsNotAnnouncedBack)
 {
-    auto instance = createInstance();
-    ASSERT_NE (instance, nullptr);
-    render (*instance, silence, 512);
-    pumpMessages (200);
+    const struct
+    {
+        const char* way;
+        void (*choose) (juce::AudioPluginInstance&, int);
+    } ways[] = {
+        { "program list", [] (juce::AudioPluginInstance& p, int index) { p.setCurrentProgram (index); } },
+        { "program parameter",
+          [] (juce::AudioPluginInstance& p, int index)
+          {
+              auto* program = findParameter (p, "Program");
+              ASSERT_NE (program, nullptr);
+              program->setValue ((float) index / 10.0f);
+          } },
+    };
 
-    HostNotices notices;
-    instance->addListener (&notices);
-    instance->setCurrentProgram (4); // "Hard Robot"
-    render (*instance, silence, 512);
-    pumpMessages (500); // time for a notice posted on the plug-in's message thread to arrive
-    instance->removeListener (&notices);
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.way);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        render (*instance, silence, 512);
+        pumpMessages (200);
 
-    EXPECT_EQ (notices.count.load(), 0);
-    const auto state = savedProcessorState (*instance);
-    ASSERT_NE (state, nullptr);
-    EXPECT_EQ (state->getIntAttribute ("program", -1), 4);
-    EXPECT_EQ (savedValue (*state, "speed"), 0.0);
+        HostNotices notices;
+        instance->addListener (&notices);
+        way.choose (*instance, 4); // "Hard Robot"
+        render (*instance, silence, 512);
+        pumpMessages (500); // time for a notice posted on the plug-in's message thread to arrive
+        instance->removeListener (&notices);
+
+        EXPECT_EQ (notices.count.load(), 0);
+        EXPECT_EQ (instance->getCurrentProgram(), 4);
+        const auto state = savedProcessorState (*instance);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getIntAttribute ("program", -1), 4);
+        EXPECT_EQ (savedValue (*state, "speed"), 0.0);
+    }
 }
 } // namespace
 } // namespace vst3test
