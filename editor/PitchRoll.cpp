@@ -127,7 +127,9 @@ void PitchRoll::drawLanes(juce::Graphics& g, const Layout& layout) const
 
 void PitchRoll::drawSecondGrid(juce::Graphics& g, const Layout& layout) const
 {
-    if (! (layout.fps > 0.0) || ! std::isfinite(layout.fps))
+    // Under one frame a second (a host rate under 1 Hz) the lines would outnumber the frames, by
+    // millions at the slowest rates, and hold up the message thread; they could not be told apart.
+    if (! (layout.fps >= 1.0) || ! std::isfinite(layout.fps))
         return;
 
     g.setColour(white.withAlpha(0.03f));

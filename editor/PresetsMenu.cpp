@@ -143,7 +143,7 @@ void PexaEditor::presetsMenuResult(int id, const PresetsMenuSnapshot& snapshot)
         }
         default:
             if (id <= (int) PexaProcessor::factoryPresets().size())
-                processorRef.setCurrentProgram(id - 1);
+                processorRef.chooseProgram(id - 1);
             return;
     }
 }

@@ -131,7 +131,11 @@ TEST_F(PresetsMenu, ChoosingAFactoryPresetSetsItsValuesAndTellsTheHost)
     const auto& row = PexaProcessor::factoryPresets()[3];
     for (size_t i = 0; i < presetParameterIds.size(); ++i)
         EXPECT_NEAR(valueOf(processor, presetParameterIds[i]), row.values[i], 1.0e-3f) << presetParameterIds[i];
-    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "program"), host.events.end());
+    // Announced once, after the values, so that the host reads the program's values.
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "program"), 1);
+    const auto announced = std::find(host.events.begin(), host.events.end(), "program");
+    EXPECT_EQ(std::find_if(announced, host.events.end(), [](const juce::String& e) { return e.startsWith("set "); }),
+              host.events.end());
     EXPECT_EQ(tickedOf(menuItems()), std::vector<juce::String> { "Talk & Rap" });
     EXPECT_EQ(buttonText(), "Talk & Rap" + arrow);
 }

@@ -155,6 +155,13 @@ void ShownWindow::doubleClick(juce::Point<int> position) const
     xdotool(arguments);
 }
 
+void ShownWindow::pressKeys(const juce::StringArray& keys) const
+{
+    juce::StringArray arguments { "key", "--delay", "60" };
+    arguments.addArray(keys);
+    xdotool(arguments);
+}
+
 juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
 {
     return { "mousemove", "--window", juce::String(windowId()), juce::String(position.x), juce::String(position.y) };

@@ -42,6 +42,9 @@ public:
     void click(juce::Point<int> position) const;
     // Presses the left button at one point, moves the pointer to the other in steps and releases.
     void drag(juce::Point<int> from, juce::Point<int> to, int steps = 8) const;
+    // Presses and releases the keys one after another (xdotool key names, such as "Down" or
+    // "Return"), sent to the window that has the keyboard focus.
+    void pressKeys(const juce::StringArray& keys) const;
     // Two left clicks 80 ms apart at a point: a double-click.
     void doubleClick(juce::Point<int> position) const;
 
