@@ -9,7 +9,10 @@ export JACK_DEFAULT_SERVER="pexa-test-$$"
 export JACK_NO_START_SERVER=1   # nothing may start a server of its own instead
 log="$(mktemp -t pexa-jackd.XXXXXX)"
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
+# A client may hold its process callback for seconds without being dropped: a sanitizer build
+# writes its first report there (reading debug information), and dropping the client then closes
+# it in the middle of the report.
+jackd --no-realtime -t 10000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$log" 2>&1 &
 jack_pid=$!
 stop_server() {
     kill "$jack_pid" 2>/dev/null || true

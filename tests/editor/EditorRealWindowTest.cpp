@@ -81,13 +81,14 @@ TEST_F(EditorRealWindow, TheVoiceLampFollowsAVoiceInAndOut)
     windowtest::pumpMessages(200);
     EXPECT_TRUE(isNear(lamp(), juce::Colour(0xff3a3a3a))) << "dark before any voice";
 
+    // The lamp fades in and out over several ticks; a slow machine (a sanitizer build) takes longer.
     writeFrames(200, 5700.0f, 5700.0f, 5700.0f);
-    windowtest::pumpMessages(800);
-    EXPECT_TRUE(isNear(lamp(), juce::Colour(0xffef4b50), 6)) << "lit while a voice is heard";
+    EXPECT_TRUE(windowtest::pumpMessagesUntil([&] { return isNear(lamp(), juce::Colour(0xffef4b50), 6); }, 4000))
+        << "lit while a voice is heard";
 
     writeFrames(200, 0.0f, 0.0f, 0.0f);
-    windowtest::pumpMessages(1500);
-    EXPECT_TRUE(isNear(lamp(), juce::Colour(0xff3a3a3a), 6)) << "dark again once it has gone";
+    EXPECT_TRUE(windowtest::pumpMessagesUntil([&] { return isNear(lamp(), juce::Colour(0xff3a3a3a), 6); }, 6000))
+        << "dark again once it has gone";
 }
 
 // The open popup menu of the editor, a window of its own on the desktop.

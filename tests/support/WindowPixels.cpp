@@ -82,6 +82,14 @@ void pumpMessages(int milliseconds)
             juce::Thread::sleep(1);
 }
 
+bool pumpMessagesUntil(const std::function<bool()>& done, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (!done() && juce::Time::getMillisecondCounter() < end)
+        pumpMessages(20);
+    return done();
+}
+
 ShownWindow::ShownWindow(juce::Component& component, const juce::String& title) : content(component)
 {
     content.setName(title);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // Test helpers for real windows on the X display (scripts/test.sh runs every test under Xvfb with
 // a window manager). Message thread only.
 namespace windowtest
@@ -15,6 +17,9 @@ juce::Image readWindowPixels(void* xDisplay, unsigned long window, int width, in
 
 // Runs JUCE's message loop for about this long: repaints, timers and window events happen.
 void pumpMessages(int milliseconds);
+// Dispatches messages until `done` holds or at most `milliseconds` have passed; returns `done()`.
+// For what the screen shows after the editor's timer has caught up, on a machine of any speed.
+bool pumpMessagesUntil(const std::function<bool()>& done, int milliseconds);
 
 // Runs xdotool with the arguments (real X input: pointer moves and clicks in screen coordinates,
 // typed text, keys), then lets the events arrive.
