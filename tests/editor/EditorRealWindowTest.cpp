@@ -147,10 +147,19 @@ TEST_F(EditorRealWindowPresets, SaveAsANewPresetChosenWithThePointerTakesATypedN
 {
     if (! windowtest::displayAvailable())
         GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+#if defined(__SANITIZE_THREAD__)
+    // Seen here: letters typed through xdotool mostly do not reach the field of a ThreadSanitizer
+    // build, while Return and Escape do; the plain and AddressSanitizer builds check it.
+    GTEST_SKIP() << "typed letters do not reach a ThreadSanitizer build's field";
+#endif
 
     windowtest::ShownWindow window(*editor, "Quorvel Pexa");
     ASSERT_TRUE(window.isShown());
     ASSERT_TRUE(chooseSaveAsNewWithThePointer(window));
+    // Keys reach the window only once the window manager has handed the focus back; a slow
+    // machine (a sanitizer build) takes a while.
+    ASSERT_TRUE(windowtest::pumpMessagesUntil([&] { return editor->getPeer()->isFocused(); }, 4000));
+    windowtest::pumpMessages(100);
     ASSERT_TRUE(editor->presetNameEditor.isVisible()) << "the name field survives the focus coming back";
     EXPECT_TRUE(editor->presetNameEditor.hasKeyboardFocus(false));
 
