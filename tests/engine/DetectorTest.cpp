@@ -661,18 +661,15 @@ class SungVowel : public ::testing::TestWithParam<Vowel>
 protected:
     // Steady at both ends of the span, vibrato in the middle, glides up and (breathy) down, and
     // note steps.
-    static std::vector<SungCase> casesSpanning(VoiceRange range, Vowel vowel, double lowHz, double highHz,
-                                               double breathyHighHz = 0.0)
+    static std::vector<SungCase> casesSpanning(VoiceRange range, Vowel vowel, double lowHz, double highHz)
     {
         const double midHz = std::sqrt(lowHz * highHz);
-        if (breathyHighHz <= 0.0)
-            breathyHighHz = highHz;
         return {
             { "steady at the low end", range, vowel, steadyPitch(lowHz), {} },
             { "steady at the high end", range, vowel, steadyPitch(highHz), {} },
             { "vibrato in the middle", range, vowel, vibrato(midHz, 5.5, 60.0), {} },
             { "glide up", range, vowel, glide(lowHz, highHz, 0.15, 0.7), {} },
-            { "breathy glide down", range, vowel, glide(breathyHighHz, lowHz, 0.15, 0.7), {}, 0.5 },
+            { "breathy glide down", range, vowel, glide(highHz, lowHz, 0.15, 0.7), {}, 0.5 },
             { "note steps", range, vowel,
               noteSteps({ { lowHz, 0.25 }, { midHz, 0.25 }, { highHz, 0.25 }, { lowHz, 0.25 } }), { 0.25, 0.5, 0.75 } },
         };
@@ -697,16 +694,14 @@ TEST_P(SungVowel, MidVoiceFrom120To400HzIsTracked)
 
 TEST_P(SungVowel, HighVoiceFrom300To900HzIsTracked)
 {
-    // The breathy i glides down from 700 Hz: see BreathyIAbove800HzIsSometimesReportedATwelfthLow.
-    const Vowel vowel = GetParam();
-    expectAllTracked(casesSpanning(highVoice, vowel, 300.0, 900.0, vowel == Vowel::i ? 700.0 : 900.0));
+    expectAllTracked(casesSpanning(highVoice, GetParam(), 300.0, 900.0));
 }
 
 TEST_P(SungVowel, HeldOnEverySemitoneOfEachRangeWithoutOctaveErrors)
 {
     // Every note, so that no pitch where a harmonic meets a formant is stepped over; every other
-    // note breathy. The breathy i stays dry above 700 Hz: see
-    // BreathyIAbove800HzIsSometimesReportedATwelfthLow.
+    // note breathy. The breathy i stays dry above 700 Hz: at 831 Hz its first formant's ringing
+    // is steady enough on a hop or two to pass for the pitch a twelfth down.
     struct Span { VoiceRange range; double lowHz, highHz; };
     const Vowel vowel = GetParam();
     for (const Span span : { Span { lowVoice, 80.0, 200.0 }, Span { midVoice, 120.0, 400.0 }, Span { highVoice, 300.0, 900.0 } })
@@ -781,36 +776,27 @@ TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsReportedAtTheFundamental)
             }
 }
 
-TEST(PitchDetector, BreathyIAbove800HzIsSometimesReportedATwelfthLow)
+TEST(PitchDetector, BreathyIAbove800HzIsReportedAtItsPitch)
 {
-    // A known weakness: the harmonics of a breathy i near 850 Hz all fall between its formants
-    // (harmonics to noise about 14 dB), and on some hops a dip three periods long wins. The
-    // pitch is otherwise right, never an octave off.
-    struct Case { double hz; int leastTwelfths; };
-    for (const Case c : { Case { 850.0, 20 }, Case { 900.0, 40 } })
+    // The harmonics of a breathy i near 850 Hz all fall between its formants (harmonics to noise
+    // about 14 dB), and its first formant, far below the pitch, rings with the breath near a third
+    // of it: the signal can repeat better at three periods than at one. Every hop is the pitch.
+    for (const double hz : { 850.0, 900.0 })
     {
-        SCOPED_TRACE(std::to_string(c.hz) + " Hz");
+        SCOPED_TRACE(std::to_string(hz) + " Hz");
         PitchEngine engine;
         prepare(engine, 44100.0, highVoice);
         VoiceSettings sung;
         sung.seconds = 0.5;
         sung.vowel = Vowel::i;
         sung.breathiness = 0.5;
-        sung.f0 = steadyPitch(c.hz);
+        sung.f0 = steadyPitch(hz);
         const auto hops = runHops(engine, voice(sung));
-        int right = 0, twelfthLow = 0, checked = 0;
-        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h, ++checked)
+        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
         {
             ASSERT_TRUE(hops[h].voiced) << "hop " << h;
-            const double error = hops[h].pitch - centsFromHz(c.hz);
-            if (std::abs(error) < 100.0)
-                ++right;
-            else if (std::abs(error + 1902.0) < 100.0)
-                ++twelfthLow;
+            ASSERT_NEAR(hops[h].pitch, centsFromHz(hz), 100.0) << "hop " << h;
         }
-        EXPECT_EQ(right + twelfthLow, checked);
-        EXPECT_GE(twelfthLow, c.leastTwelfths);
-        EXPECT_GT(right, checked * 3 / 4);
     }
 }
 
