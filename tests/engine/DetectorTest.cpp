@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -865,4 +866,98 @@ TEST(PitchDetector, VoiceRidingOnAnOffsetIsTracked)
             EXPECT_NEAR(hops[h].pitch, centsFromHz(sung.f0(t - 0.375 * hops[h].period / 44100.0)), 10.0) << "hop " << h;
         }
     }
+}
+
+namespace
+{
+// Gaussian white noise of the given RMS on a constant offset; the same seed gives the same samples.
+std::vector<float> noiseOnOffset(double sampleRate, double seconds, double offset, double rms, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gaussian(0.0, rms);
+    std::vector<float> x((size_t) std::lround(sampleRate * seconds));
+    for (float& v : x)
+        v = (float) (offset + gaussian(random));
+    return x;
+}
+} // namespace
+
+TEST(PitchDetector, NoiseOnAnOffsetIsNoVoice)
+{
+    // A cheap interface's offset with room noise or breath on it. The offset cancels in the
+    // difference function; counted as energy, it would make the onset test find the noise
+    // periodic at the shortest lags.
+    for (const VoiceRange range : { midVoice, highVoice })
+        for (const double offset : { 0.0, 0.01, 0.1, 0.5, -0.25 })
+            for (const double rms : { 0.005, 0.02 })
+            {
+                SCOPED_TRACE("up to " + std::to_string(range.maxHz) + " Hz, offset " + std::to_string(offset) + ", noise "
+                             + std::to_string(rms));
+                PitchEngine engine;
+                prepare(engine, 44100.0, range);
+                const auto hops = runHops(engine, noiseOnOffset(44100.0, 1.0, offset, rms, 7u));
+                int voiced = 0;
+                for (const Hop& hop : hops)
+                    voiced += hop.voiced ? 1 : 0;
+                EXPECT_EQ(voiced, 0);
+            }
+}
+
+TEST(PitchDetector, NaturalVoiceWithNoiseOnAnOffsetIsTracked)
+{
+    // A breathy, irregular voice on the same offset and noise, at both ends of its range.
+    for (const double hz : { 180.0, 430.0, 870.0 })
+        for (const double offset : { 0.0, 0.1, -0.5 })
+        {
+            SCOPED_TRACE(std::to_string(hz) + " Hz, offset " + std::to_string(offset));
+            VoiceSettings sung;
+            sung.seconds = 0.5;
+            sung.level = 0.3;
+            sung.vowel = Vowel::a;
+            sung.formants = Formants::female;
+            sung.jitter = 0.003;
+            sung.shimmer = 0.04;
+            sung.aspirationDb = -28.0;
+            sung.f0 = steadyPitch(hz);
+            auto signal = voice(sung);
+            const auto noise = noiseOnOffset(44100.0, sung.seconds, offset, 0.005, 11u);
+            for (size_t n = 0; n < signal.size(); ++n)
+                signal[n] += noise[n];
+
+            PitchEngine engine;
+            prepare(engine, 44100.0, highVoice);
+            const auto hops = runHops(engine, signal);
+            for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+            {
+                ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+                ASSERT_NEAR(hops[h].pitch, centsFromHz(hz), 50.0) << "hop " << h;
+            }
+        }
+}
+
+TEST(PitchDetector, LevelGateTakesTheWindowsMeanOut)
+{
+    // A quiet sine a little above and a little under minRms, with and without an offset: the
+    // level about the window's mean is the sine's own RMS (the window spans whole periods but
+    // for a fraction), so the gate stays where it was for a sine without an offset, and an offset
+    // lifts neither the gate's level nor the running peak's.
+    struct Case { double rmsOverGate; bool voiced; };
+    for (const Case c : { Case { 1.05, true }, Case { 0.95, false } })
+        for (const double offset : { 0.0, 0.2 })
+        {
+            SCOPED_TRACE(std::to_string(c.rmsOverGate) + " times the gate, offset " + std::to_string(offset));
+            PitchEngine engine;
+            prepare(engine, 44100.0, midVoice);
+            auto signal = sine(44100.0, 0.6, 220.0, c.rmsOverGate * engine.config.minRms * std::sqrt(2.0));
+            for (float& x : signal)
+                x += (float) offset;
+            const auto hops = runHops(engine, signal);
+            for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+                ASSERT_EQ(hops[h].voiced, c.voiced) << "hop " << h;
+            if (c.voiced)
+            {
+                EXPECT_NEAR(engine.detectorState().runningPeak, c.rmsOverGate * engine.config.minRms,
+                            0.03 * engine.config.minRms);
+            }
+        }
 }
