@@ -274,7 +274,9 @@ void printNaturalRow(const char* label, const NaturalTally& t)
 int naturalSweep(bool byNote)
 {
     const double rates[] = { 44100.0, 48000.0 };
-    const double detunes[] = { -32.0, -15.0, 10.0, 28.0, 45.0, -44.0, 20.0 };
+    // Within 35 cents of a note: a voice nearer the midpoint, wandering with its jitter, has no
+    // clear nearest note, and hard tune rightly takes either.
+    const double detunes[] = { -32.0, -15.0, 10.0, 28.0, 35.0, -35.0, 20.0 };
 
     std::vector<NaturalNote> notes;
     unsigned seed = 1;
@@ -304,14 +306,15 @@ int naturalSweep(bool byNote)
     const char* const formantNames[] = { "male", "female" };
     if (byNote)
         for (const auto& n : notes)
-            if (n.tally.octaveErrors > 0 || n.tally.otherErrors > 0)
+            if (n.tally.octaveErrors > 0 || n.tally.otherErrors > 0 || percentile(n.tally.errors, 0.95) > 10.0)
             {
                 char label[96];
                 std::snprintf(label, sizeof label, "%s /%s/ %.0f Hz %s %s %.1f kHz", naturalRanges[n.range].name,
                               vowelNames[n.vowel], hzFromCents(n.sungCents), formantNames[(int) n.formants],
                               irregularities[n.irregularity].name, rates[n.rate] / 1000.0);
-                std::printf("%-44s voiced %ld/%ld  octave %ld  other %ld\n", label, n.tally.voicedHops, n.tally.hops,
-                            n.tally.octaveErrors, n.tally.otherErrors);
+                std::printf("%-44s voiced %ld/%ld  octave %ld  other %ld  p95 %.1f cents  (sung %.0f cents, seed %u)\n", label,
+                            n.tally.voicedHops, n.tally.hops, n.tally.octaveErrors, n.tally.otherErrors,
+                            percentile(n.tally.errors, 0.95), n.sungCents, n.seed);
             }
 
     for (const bool irregular : { true, false })
