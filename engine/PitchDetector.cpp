@@ -225,10 +225,10 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
 
     // What b misses decides: a ringing undertone never doubles; partials above the fundamental of
     // the double do, and so does a double that repeats far better on its own.
-    const MissedPart missed = describeMissedPart(halfLag / d, 2);
-    if (missed.isRingingUndertone())
+    const double lag = halfLag / d;
+    if (isRingingUndertone(lag, 2))
         return 0;
-    return missed.hasUpperPartials() || (qb >= clearlyShallow && qm <= clearlyDeeper * qb) ? m : 0;
+    return (qb >= clearlyShallow && qm <= clearlyDeeper * qb) || hasUpperPartials(lag, 2) ? m : 0;
 }
 
 // The least normalised difference of the newest `length` full-rate samples against the samples a
@@ -347,29 +347,46 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
             return m;
         // A lag that still repeats well, whose multiple only wins by a ringing undertone.
         if (localMinimum && qm < config.voicingHoldThreshold
-            && describeMissedPart(m + parabolicOffset(q[(size_t) m - 1], qm, q[(size_t) m + 1]), k).isRingingUndertone())
+            && isRingingUndertone(m + parabolicOffset(q[(size_t) m - 1], qm, q[(size_t) m + 1]), k))
             return m;
     }
     return b;
 }
 
 // What fails to repeat at a (fractional) lag, seen at the partials of the undertone k times as
-// long: the share of that missed energy in the undertone, the energy of the partials above it that
-// the lag misses (those not at multiples of k), and how steady the undertone is from the window
-// before to this one.
-PitchEngine::MissedPart PitchEngine::describeMissedPart(double lag, int k) const
+// long. A low formant near the undertone, set ringing by the irregular periods of a natural voice,
+// is nearly all that misses, alone and unsteady: the signal then repeats better at k periods than
+// at one, yet the undertone is not the voice's pitch.
+bool PitchEngine::isRingingUndertone(double lag, int k) const
 {
+    constexpr double leastShare = 0.5;          // of the missed energy in the undertone
+    constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
     const double undertone = 1.0 / (k * lag);
-    MissedPart part;
-    const auto lowest = missedPartial(lag, undertone, 0, &part.undertoneShare);
-    part.undertoneEnergy = std::norm(lowest);
+    double share = 0.0;
+    const auto lowest = missedPartial(lag, undertone, 0, &share);
+    if (share < leastShare || upperPartialsOutweigh(lag, k, std::norm(lowest)))
+        return false;
+    const auto before = missedPartial(lag, undertone, frame.windowLength, nullptr);
+    const double sum = std::norm(lowest) + std::norm(before);
+    return sum > 1e-30 && 1.0 - std::norm(lowest - before) / sum < mostSteadiness;
+}
+
+// A voice that truly has the period k times the lag has partials above its fundamental that the
+// lag misses too (those not at multiples of k).
+bool PitchEngine::hasUpperPartials(double lag, int k) const
+{
+    return upperPartialsOutweigh(lag, k, std::norm(missedPartial(lag, 1.0 / (k * lag), 0, nullptr)));
+}
+
+bool PitchEngine::upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const
+{
+    constexpr double upperShare = 0.25;         // least energy of the upper partials, over the undertone's
+    const double undertone = 1.0 / (k * lag);
+    double upper = 0.0;
     for (int n = 2; n <= 5 && n * undertone < 0.45; ++n)
         if (n % k != 0)
-            part.upperEnergy += std::norm(missedPartial(lag, n * undertone, 0, nullptr));
-    const auto before = missedPartial(lag, undertone, frame.windowLength, nullptr);
-    const double sum = part.undertoneEnergy + std::norm(before);
-    part.steadiness = sum > 1e-30 ? 1.0 - std::norm(lowest - before) / sum : 0.0;
-    return part;
+            upper += std::norm(missedPartial(lag, n * undertone, 0, nullptr));
+    return upper >= upperShare * undertoneEnergy;
 }
 
 int PitchEngine::holdOctaveJump(int b, double previousLag)

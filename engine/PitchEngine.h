@@ -64,20 +64,6 @@ private:
     void runHop();
 
     // Pitch detector
-    struct MissedPart
-    {
-        double undertoneShare = 0.0, undertoneEnergy = 0.0, upperEnergy = 0.0, steadiness = 0.0;
-
-        // A low formant near the undertone, set ringing by the irregular periods of a natural
-        // voice: nearly all that misses, alone, and unsteady. The signal then repeats better at
-        // k periods than at one, yet the undertone is not the voice's pitch.
-        bool isRingingUndertone() const
-        {
-            return undertoneShare >= 0.5 && ! hasUpperPartials() && steadiness < 0.8;
-        }
-        // A voice that truly has the longer period has partials above its fundamental.
-        bool hasUpperPartials() const { return upperEnergy >= 0.25 * undertoneEnergy; }
-    };
     void detectPitch();
     bool refinePeriod(double estimate, double& period);
     void computeCmndf();
@@ -86,7 +72,9 @@ private:
     int keepContinuity(int b, double previousLag) const;
     int doubleOfHalfPeriod(int b) const;
     double leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const;
-    MissedPart describeMissedPart(double lag, int k) const;
+    bool isRingingUndertone(double lag, int k) const;
+    bool hasUpperPartials(double lag, int k) const;
+    bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
     std::complex<double> missedPartial(double lag, double frequency, int start, double* share) const;
     const double* newestDecimatedFirst() const;
     double subharmonicMarginNow(bool prevVoiced) const;
