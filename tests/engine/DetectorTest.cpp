@@ -777,6 +777,58 @@ TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsReportedAtTheFundamental)
             }
 }
 
+TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
+{
+    // Voices with jitter, shimmer and breath, where a plain decision on the difference function
+    // takes the wrong octave: an open a whose second harmonic sits on its first formant (the
+    // shorter lag is half the period), a u and an i whose first formant near half the pitch rings
+    // with the irregular periods (the longer lag only repeats an undertone), and an e whose
+    // fundamental alone makes the double the period.
+    struct Case
+    {
+        const char* name;
+        double rate;
+        VoiceRange range;
+        Vowel vowel;
+        Formants formants;
+        double cents, jitter, shimmer, breathDb;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        { "female a 32 cents under A4", 44100.0, highVoice, Vowel::a, Formants::female, 6868.0, 0.003, 0.04, -28.0, 5u },
+        { "female a 32 cents under A4", 48000.0, highVoice, Vowel::a, Formants::female, 6868.0, 0.003, 0.04, -28.0, 5u },
+        { "male u at 597 Hz", 44100.0, highVoice, Vowel::u, Formants::male, 7428.0, 0.006, 0.05, -25.0, 4442u },
+        { "male i at 519 Hz", 48000.0, highVoice, Vowel::i, Formants::male, 7185.0, 0.006, 0.05, -25.0, 3768u },
+        { "male e at 266 Hz", 44100.0, midVoice, Vowel::e, Formants::male, 6028.0, 0.003, 0.04, -28.0, 1714u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.rate) + " Hz");
+        PitchEngine engine;
+        engine.config.speedMs = 0.0;
+        prepare(engine, c.rate, c.range);
+        VoiceSettings sung;
+        sung.sampleRate = c.rate;
+        sung.seconds = 0.5;
+        sung.vowel = c.vowel;
+        sung.formants = c.formants;
+        sung.jitter = c.jitter;
+        sung.shimmer = c.shimmer;
+        sung.aspirationDb = c.breathDb;
+        sung.noiseSeed = c.seed;
+        sung.f0 = steadyPitch(hzFromCents(c.cents));
+        const auto hops = runHops(engine, voice(sung));
+        int unvoiced = 0, wrongOctave = 0;
+        for (size_t h = hopAt(0.1, c.rate, engine.getHopSize()); h < hops.size(); ++h)
+        {
+            unvoiced += hops[h].voiced ? 0 : 1;
+            wrongOctave += hops[h].voiced && std::abs(hops[h].pitch - c.cents) > 300.0 ? 1 : 0;
+        }
+        EXPECT_EQ(unvoiced, 0);
+        EXPECT_EQ(wrongOctave, 0);
+    }
+}
+
 TEST(PitchDetector, BreathyIAbove800HzIsReportedAtItsPitch)
 {
     // The harmonics of a breathy i near 850 Hz all fall between its formants (harmonics to noise
