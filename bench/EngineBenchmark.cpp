@@ -6,10 +6,26 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <complex>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
 {
+// The processor's model name as /proc/cpuinfo gives it, printed with the results: a real-time
+// factor means little without the processor it was measured on.
+std::string cpuModel()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.rfind("model name", 0) == 0)
+            return line.substr(line.find(':') + 2);
+    return "unknown";
+}
+
+const bool cpuModelInContext = (benchmark::AddCustomContext("cpu_model", cpuModel()), true);
+
 // A sung vowel with vibrato, transposed up a semitone, so that the detector, the targeting, the
 // shifter's splices and the formant designs all run as they do on a real voice.
 std::vector<float> sungVowel(double sampleRate)
@@ -99,7 +115,33 @@ void spectrumExponential(benchmark::State& state)
         benchmark::DoNotOptimize(r.data());
     }
 }
+
+// A fixed amount of plain scalar work, a direct 256-point complex transform, as a yardstick measured
+// in the same run: the engine's time per second of audio over this one's time carries from one
+// machine to another far better than either on its own.
+void referenceTransform(benchmark::State& state)
+{
+    constexpr int n = 256;
+    std::vector<std::complex<double>> roots(n), x(n), y(n);
+    for (int k = 0; k < n; ++k)
+    {
+        roots[(size_t) k] = std::polar(1.0, -6.283185307179586 * k / n);
+        x[(size_t) k] = { std::sin(0.1 * k), std::cos(0.07 * k) };
+    }
+    for (auto _ : state)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            std::complex<double> sum = 0.0;
+            for (int m = 0; m < n; ++m)
+                sum += x[(size_t) m] * roots[(size_t) ((k * m) % n)];
+            y[(size_t) k] = sum;
+        }
+        benchmark::DoNotOptimize(y.data());
+    }
+}
 } // namespace
 
 BENCHMARK(realTransforms);
 BENCHMARK(spectrumExponential);
+BENCHMARK(referenceTransform)->Unit(benchmark::kMicrosecond);

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace
 {
+constexpr double pi = 3.141592653589793;
+
 // Offset of the vertex of the parabola through (-1, y0), (0, y1), (1, y2), kept within half a
 // sample; 0 when the points do not bend upward.
 double parabolicOffset(double y0, double y1, double y2)
@@ -17,18 +20,22 @@ double parabolicOffset(double y0, double y1, double y2)
 }
 
 // Squared difference of the n samples ending at `newest` and the n samples `lag` earlier, over
-// their energy; `silent` when both stretches are (nearly) zero.
+// their energy about their own means; `silent` when both stretches are (nearly) flat. An offset
+// cancels in the difference, and must not count as energy either, or noise on it would look periodic.
 template <typename SampleAt>
 double normalisedDifference(SampleAt at, std::int64_t newest, int lag, int n, double silent)
 {
-    double num = 0.0, den = 0.0;
+    double num = 0.0, sumA = 0.0, sumC = 0.0, squares = 0.0;
     for (int j = 0; j < n; ++j)
     {
         const double a = at(newest - j);
         const double c = at(newest - j - lag);
         num += (a - c) * (a - c);
-        den += a * a + c * c;
+        sumA += a;
+        sumC += c;
+        squares += a * a + c * c;
     }
+    const double den = squares - (sumA * sumA + sumC * sumC) / n;
     return den > 1e-12 ? num / den : silent;
 }
 } // namespace
@@ -73,19 +80,19 @@ void PitchEngine::detectPitch()
     else
         detector.octaveHoldTime = 0.0;
 
-    const double rms = std::sqrt(std::max(frame.windowEnergy, 0.0) / window);
+    // The level that counts, for both gates and the running peak, is the window's variation: a
+    // constant (a DC offset) is no voice, yet its difference function is 0 at every lag.
+    const double level = decimatedVariation(window);
     detector.runningPeak *= std::pow(10.0, -hop / (6.0 * fs));
 
-    if (config.relativeGateDb < 0.0 && rms <= detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0))
+    if (config.relativeGateDb < 0.0 && level <= detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0))
     {
         detector.voiced = false;
         return;
     }
 
-    // The level that counts is the window's variation: a constant (a DC offset) is no voice, yet
-    // its difference function is 0 at every lag.
     const double threshold = prevVoiced ? config.voicingHoldThreshold : config.voicingThreshold;
-    detector.voiced = decimatedVariation(window) > config.minRms && std::min(q[(size_t) b], qSel) < threshold
+    detector.voiced = level > config.minRms && std::min(q[(size_t) b], qSel) < threshold
                    && minLag <= b && b < maxLag - 1;
 
     // A note that starts may not have settled the cumulative difference yet; a plain normalised
@@ -96,7 +103,7 @@ void PitchEngine::detectPitch()
     if (! detector.voiced)
         return;
 
-    detector.runningPeak = std::max(detector.runningPeak, rms);
+    detector.runningPeak = std::max(detector.runningPeak, level);
 
     const double delta = parabolicOffset(q[(size_t) b - 1], q[(size_t) b], q[(size_t) b + 1]);
     const double estimate = (b + delta) * frame.decimation;
@@ -175,16 +182,18 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
 
 // When the second harmonic outweighs the fundamental (it sits on the first formant of an open
 // vowel), the first dip under the threshold is half the period, and nothing after it looks at
-// longer lags. The dip is then shallow, barely under the threshold, while the dip at twice the lag
-// is far deeper. The decimated lag grid alone cannot tell this apart from a high voice whose period
-// falls between two lags (its dip looks shallow too), so the full-rate signal has the last word.
+// longer lags. The dip is then shallow, while the signal repeats better at twice the lag. The
+// decimated lag grid cannot tell this apart from a high voice whose period falls between two lags
+// (its dip looks shallow too), so the full-rate signal has the last word; and a natural voice's
+// irregular periods can make its own double repeat better too, so what b misses decides at last.
 // Returns the lag twice as long when lag b is half the period, else 0.
 int PitchEngine::doubleOfHalfPeriod(int b) const
 {
-    constexpr double shallowDip = 0.075;        // least q at b: the dip only just made the threshold
-    constexpr double deeperShare = 0.25;        // q near 2b at most this share of q at b
+    constexpr double shallowDip = 0.05;         // least q at b: the dip only just made the threshold
     constexpr double fullRateMiss = 0.04;       // least full-rate difference at b: b truly misses
-    constexpr double fullRateShare = 0.1;       // full-rate difference near 2b at most this share
+    constexpr double fullRateShare = 0.1;       // full-rate difference at the double at most this share
+    constexpr double clearlyShallow = 0.075;    // q at b from which a far deeper double speaks for itself
+    constexpr double clearlyDeeper = 0.25;      // q at the double at most this share of q at b
 
     const auto& q = detector.cmndf;
     const int minLag = frame.minLag;
@@ -201,33 +210,93 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
     if (! (minLag < m && m < maxLag - 1))
         return 0;
     const double qm = q[(size_t) m];
-    if (qm > q[(size_t) m - 1] || qm > q[(size_t) m + 1] || qm > deeperShare * qb)
+    if (qm > q[(size_t) m - 1] || qm > q[(size_t) m + 1] || qm >= qb)
         return 0;
 
     const int d = frame.decimation;
     const int length = std::max(m * d, (int) (0.005 * frame.sampleRate));
-    if (frame.sampleCounter < (std::int64_t) length + (m + 1) * d + 1)
+    if (frame.sampleCounter < (std::int64_t) length + (m + 1) * d + 2)
         return 0;
-    const double atDouble = leastFullRateDifference(m * d, d, length);
-    const double atLag = leastFullRateDifference(b * d, d, length);
+    double halfLag = 0.0, doubleLag = 0.0;
+    const double atLag = leastFullRateDifference(b * d, d, length, halfLag);
+    const double atDouble = leastFullRateDifference(m * d, d, length, doubleLag);
     if (atLag < fullRateMiss || atDouble >= fullRateShare * atLag)
         return 0;
 
-    return m;
+    // What b misses decides: a ringing undertone never doubles; partials above the fundamental of
+    // the double do, and so does a double that repeats far better on its own.
+    const double lag = halfLag / d;
+    if (isRingingUndertone(lag, 2))
+        return 0;
+    return (qb >= clearlyShallow && qm <= clearlyDeeper * qb) || hasUpperPartials(lag, 2) ? m : 0;
 }
 
-// The least normalised squared difference of the newest `length` full-rate samples against the
-// samples `lag` earlier, over lags centre - halfWidth .. centre + halfWidth.
-double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int length) const
+// The least normalised difference of the newest `length` full-rate samples against the samples a
+// lag earlier, over lags centre - halfWidth .. centre + halfWidth, where a parabola through the
+// least and its neighbours bottoms out; the fractional lag of that minimum goes to `lag`.
+double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const
 {
     const auto& m = frame.monoRing;
     const std::int64_t s = frame.sampleCounter - 1;
     auto at = [&m](std::int64_t index) { return (double) m[(size_t) (index & FrameState::ringMask)]; };
+    auto differenceAt = [&](int k) { return normalisedDifference(at, s, k, length, 1.0); };
 
-    double least = 1.0;
-    for (int lag = std::max(1, centre - halfWidth); lag <= centre + halfWidth; ++lag)
-        least = std::min(least, normalisedDifference(at, s, lag, length, 1.0));
-    return least;
+    const int lo = std::max(2, centre - halfWidth);
+    double previous = differenceAt(lo - 1), current = differenceAt(lo);
+    double y0 = previous, y1 = current, y2 = current;
+    int best = lo;
+    for (int k = lo; k <= centre + halfWidth; ++k)
+    {
+        const double next = differenceAt(k + 1);
+        if (k == lo || current < y1)
+        {
+            y0 = previous;
+            y1 = current;
+            y2 = next;
+            best = k;
+        }
+        previous = current;
+        current = next;
+    }
+    const double delta = parabolicOffset(y0, y1, y2);
+    lag = best + delta;
+    return std::max(0.0, y1 + 0.5 * delta * (y2 - y0) + 0.5 * delta * delta * (y0 - 2.0 * y1 + y2));
+}
+
+// The Hann-weighted sum, at `frequency` (cycles per decimated sample), of what misses when a
+// window of the decimated signal is compared with the samples a fractional lag earlier. The window
+// starts `start` samples before the newest; every start keeps the same phase reference, so a steady
+// partial gives the same sum wherever the window lies.
+std::complex<double> PitchEngine::missedPartial(double lag, double frequency, int start, double* share) const
+{
+    const double* x = newestDecimatedFirst() + start;
+    const int whole = (int) std::floor(lag);
+    const double fraction = lag - whole;
+    const int n = frame.windowLength;
+    const std::complex<double> step = std::polar(1.0, -2.0 * pi * frequency);
+    const std::complex<double> hannStep = std::polar(1.0, 2.0 * pi / n);
+    std::complex<double> phasor = std::polar(1.0, -2.0 * pi * frequency * start), hann = 1.0, sum = 0.0;
+    double energy = 0.0;
+    for (int j = 0; j < n; ++j)
+    {
+        const double missed = x[j] - (1.0 - fraction) * x[j + whole] - fraction * x[j + whole + 1];
+        const double weighted = missed * (0.5 - 0.5 * hann.real());
+        sum += weighted * phasor;
+        energy += weighted * weighted;
+        phasor *= step;
+        hann *= hannStep;
+    }
+    // A steady partial alone: |sum|^2 = (A n / 4)^2 over a weighted energy of 3 n A^2 / 16.
+    if (share != nullptr)
+        *share = energy > 1e-30 ? 3.0 * std::norm(sum) / (n * energy) : 0.0;
+    return sum;
+}
+
+// The decimated ring newest first: element k is the sample k decimated samples before the newest.
+const double* PitchEngine::newestDecimatedFirst() const
+{
+    const auto slot = (size_t) ((frame.decimatedCounter - 1) & FrameState::decimatedMask);
+    return frame.decimatedHistory.data() + (FrameState::decimatedMask - slot);
 }
 
 double PitchEngine::subharmonicMarginNow(bool prevVoiced) const
@@ -276,8 +345,48 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
 
         if (localMinimum && confirmed && (qm < qSel + margin || qm < config.subharmonicAcceptLevel))
             return m;
+        // A lag that still repeats well, whose multiple only wins by a ringing undertone.
+        if (localMinimum && qm < config.voicingHoldThreshold
+            && isRingingUndertone(m + parabolicOffset(q[(size_t) m - 1], qm, q[(size_t) m + 1]), k))
+            return m;
     }
     return b;
+}
+
+// What fails to repeat at a (fractional) lag, seen at the partials of the undertone k times as
+// long. A low formant near the undertone, set ringing by the irregular periods of a natural voice,
+// is nearly all that misses, alone and unsteady: the signal then repeats better at k periods than
+// at one, yet the undertone is not the voice's pitch.
+bool PitchEngine::isRingingUndertone(double lag, int k) const
+{
+    constexpr double leastShare = 0.5;          // of the missed energy in the undertone
+    constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
+    const double undertone = 1.0 / (k * lag);
+    double share = 0.0;
+    const auto lowest = missedPartial(lag, undertone, 0, &share);
+    if (share < leastShare || upperPartialsOutweigh(lag, k, std::norm(lowest)))
+        return false;
+    const auto before = missedPartial(lag, undertone, frame.windowLength, nullptr);
+    const double sum = std::norm(lowest) + std::norm(before);
+    return sum > 1e-30 && 1.0 - std::norm(lowest - before) / sum < mostSteadiness;
+}
+
+// A voice that truly has the period k times the lag has partials above its fundamental that the
+// lag misses too (those not at multiples of k).
+bool PitchEngine::hasUpperPartials(double lag, int k) const
+{
+    return upperPartialsOutweigh(lag, k, std::norm(missedPartial(lag, 1.0 / (k * lag), 0, nullptr)));
+}
+
+bool PitchEngine::upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const
+{
+    constexpr double upperShare = 0.25;         // least energy of the upper partials, over the undertone's
+    const double undertone = 1.0 / (k * lag);
+    double upper = 0.0;
+    for (int n = 2; n <= 5 && n * undertone < 0.45; ++n)
+        if (n % k != 0)
+            upper += std::norm(missedPartial(lag, n * undertone, 0, nullptr));
+    return upper >= upperShare * undertoneEnergy;
 }
 
 int PitchEngine::holdOctaveJump(int b, double previousLag)

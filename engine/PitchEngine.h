@@ -3,6 +3,7 @@
 #include "EngineConfig.h"
 #include "EngineState.h"
 
+#include <complex>
 #include <cstdint>
 
 // Real-time pitch corrector for one mono or stereo voice. It detects the sung pitch on a decimated
@@ -70,7 +71,12 @@ private:
     int firstDip(bool& underThreshold) const;
     int keepContinuity(int b, double previousLag) const;
     int doubleOfHalfPeriod(int b) const;
-    double leastFullRateDifference(int centre, int halfWidth, int length) const;
+    double leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const;
+    bool isRingingUndertone(double lag, int k) const;
+    bool hasUpperPartials(double lag, int k) const;
+    bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
+    std::complex<double> missedPartial(double lag, double frequency, int start, double* share) const;
+    const double* newestDecimatedFirst() const;
     double subharmonicMarginNow(bool prevVoiced) const;
     int searchSubmultiples(int b, double qSel, double margin) const;
     int holdOctaveJump(int b, double previousLag);

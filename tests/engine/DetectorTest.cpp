@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -661,18 +662,15 @@ class SungVowel : public ::testing::TestWithParam<Vowel>
 protected:
     // Steady at both ends of the span, vibrato in the middle, glides up and (breathy) down, and
     // note steps.
-    static std::vector<SungCase> casesSpanning(VoiceRange range, Vowel vowel, double lowHz, double highHz,
-                                               double breathyHighHz = 0.0)
+    static std::vector<SungCase> casesSpanning(VoiceRange range, Vowel vowel, double lowHz, double highHz)
     {
         const double midHz = std::sqrt(lowHz * highHz);
-        if (breathyHighHz <= 0.0)
-            breathyHighHz = highHz;
         return {
             { "steady at the low end", range, vowel, steadyPitch(lowHz), {} },
             { "steady at the high end", range, vowel, steadyPitch(highHz), {} },
             { "vibrato in the middle", range, vowel, vibrato(midHz, 5.5, 60.0), {} },
             { "glide up", range, vowel, glide(lowHz, highHz, 0.15, 0.7), {} },
-            { "breathy glide down", range, vowel, glide(breathyHighHz, lowHz, 0.15, 0.7), {}, 0.5 },
+            { "breathy glide down", range, vowel, glide(highHz, lowHz, 0.15, 0.7), {}, 0.5 },
             { "note steps", range, vowel,
               noteSteps({ { lowHz, 0.25 }, { midHz, 0.25 }, { highHz, 0.25 }, { lowHz, 0.25 } }), { 0.25, 0.5, 0.75 } },
         };
@@ -697,16 +695,14 @@ TEST_P(SungVowel, MidVoiceFrom120To400HzIsTracked)
 
 TEST_P(SungVowel, HighVoiceFrom300To900HzIsTracked)
 {
-    // The breathy i glides down from 700 Hz: see BreathyIAbove800HzIsSometimesReportedATwelfthLow.
-    const Vowel vowel = GetParam();
-    expectAllTracked(casesSpanning(highVoice, vowel, 300.0, 900.0, vowel == Vowel::i ? 700.0 : 900.0));
+    expectAllTracked(casesSpanning(highVoice, GetParam(), 300.0, 900.0));
 }
 
 TEST_P(SungVowel, HeldOnEverySemitoneOfEachRangeWithoutOctaveErrors)
 {
     // Every note, so that no pitch where a harmonic meets a formant is stepped over; every other
-    // note breathy. The breathy i stays dry above 700 Hz: see
-    // BreathyIAbove800HzIsSometimesReportedATwelfthLow.
+    // note breathy. The breathy i stays dry above 700 Hz: at 831 Hz its first formant's ringing
+    // is steady enough on a hop or two to pass for the pitch a twelfth down.
     struct Span { VoiceRange range; double lowHz, highHz; };
     const Vowel vowel = GetParam();
     for (const Span span : { Span { lowVoice, 80.0, 200.0 }, Span { midVoice, 120.0, 400.0 }, Span { highVoice, 300.0, 900.0 } })
@@ -781,36 +777,79 @@ TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsReportedAtTheFundamental)
             }
 }
 
-TEST(PitchDetector, BreathyIAbove800HzIsSometimesReportedATwelfthLow)
+TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
 {
-    // A known weakness: the harmonics of a breathy i near 850 Hz all fall between its formants
-    // (harmonics to noise about 14 dB), and on some hops a dip three periods long wins. The
-    // pitch is otherwise right, never an octave off.
-    struct Case { double hz; int leastTwelfths; };
-    for (const Case c : { Case { 850.0, 20 }, Case { 900.0, 40 } })
+    // Voices with jitter, shimmer and breath, where a plain decision on the difference function
+    // takes the wrong octave: an open a whose second harmonic sits on its first formant (the
+    // shorter lag is half the period), a u and an i whose first formant near half the pitch rings
+    // with the irregular periods (the longer lag only repeats an undertone), and an e whose
+    // fundamental alone makes the double the period.
+    struct Case
     {
-        SCOPED_TRACE(std::to_string(c.hz) + " Hz");
+        const char* name;
+        double rate;
+        VoiceRange range;
+        Vowel vowel;
+        Formants formants;
+        double cents, jitter, shimmer, breathDb;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        { "female a 32 cents under A4", 44100.0, highVoice, Vowel::a, Formants::female, 6868.0, 0.003, 0.04, -28.0, 5u },
+        { "female a 32 cents under A4", 48000.0, highVoice, Vowel::a, Formants::female, 6868.0, 0.003, 0.04, -28.0, 5u },
+        { "male u at 597 Hz", 44100.0, highVoice, Vowel::u, Formants::male, 7428.0, 0.006, 0.05, -25.0, 4442u },
+        { "male i at 519 Hz", 48000.0, highVoice, Vowel::i, Formants::male, 7185.0, 0.006, 0.05, -25.0, 3768u },
+        { "male e at 266 Hz", 44100.0, midVoice, Vowel::e, Formants::male, 6028.0, 0.003, 0.04, -28.0, 1714u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.rate) + " Hz");
+        PitchEngine engine;
+        engine.config.speedMs = 0.0;
+        prepare(engine, c.rate, c.range);
+        VoiceSettings sung;
+        sung.sampleRate = c.rate;
+        sung.seconds = 0.5;
+        sung.vowel = c.vowel;
+        sung.formants = c.formants;
+        sung.jitter = c.jitter;
+        sung.shimmer = c.shimmer;
+        sung.aspirationDb = c.breathDb;
+        sung.noiseSeed = c.seed;
+        sung.f0 = steadyPitch(hzFromCents(c.cents));
+        const auto hops = runHops(engine, voice(sung));
+        int unvoiced = 0, wrongOctave = 0;
+        for (size_t h = hopAt(0.1, c.rate, engine.getHopSize()); h < hops.size(); ++h)
+        {
+            unvoiced += hops[h].voiced ? 0 : 1;
+            wrongOctave += hops[h].voiced && std::abs(hops[h].pitch - c.cents) > 300.0 ? 1 : 0;
+        }
+        EXPECT_EQ(unvoiced, 0);
+        EXPECT_EQ(wrongOctave, 0);
+    }
+}
+
+TEST(PitchDetector, BreathyIAbove800HzIsReportedAtItsPitch)
+{
+    // The harmonics of a breathy i near 850 Hz all fall between its formants (harmonics to noise
+    // about 14 dB), and its first formant, far below the pitch, rings with the breath near a third
+    // of it: the signal can repeat better at three periods than at one. Every hop is the pitch.
+    for (const double hz : { 850.0, 900.0 })
+    {
+        SCOPED_TRACE(std::to_string(hz) + " Hz");
         PitchEngine engine;
         prepare(engine, 44100.0, highVoice);
         VoiceSettings sung;
         sung.seconds = 0.5;
         sung.vowel = Vowel::i;
         sung.breathiness = 0.5;
-        sung.f0 = steadyPitch(c.hz);
+        sung.f0 = steadyPitch(hz);
         const auto hops = runHops(engine, voice(sung));
-        int right = 0, twelfthLow = 0, checked = 0;
-        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h, ++checked)
+        for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
         {
             ASSERT_TRUE(hops[h].voiced) << "hop " << h;
-            const double error = hops[h].pitch - centsFromHz(c.hz);
-            if (std::abs(error) < 100.0)
-                ++right;
-            else if (std::abs(error + 1902.0) < 100.0)
-                ++twelfthLow;
+            ASSERT_NEAR(hops[h].pitch, centsFromHz(hz), 100.0) << "hop " << h;
         }
-        EXPECT_EQ(right + twelfthLow, checked);
-        EXPECT_GE(twelfthLow, c.leastTwelfths);
-        EXPECT_GT(right, checked * 3 / 4);
     }
 }
 
@@ -879,4 +918,98 @@ TEST(PitchDetector, VoiceRidingOnAnOffsetIsTracked)
             EXPECT_NEAR(hops[h].pitch, centsFromHz(sung.f0(t - 0.375 * hops[h].period / 44100.0)), 10.0) << "hop " << h;
         }
     }
+}
+
+namespace
+{
+// Gaussian white noise of the given RMS on a constant offset; the same seed gives the same samples.
+std::vector<float> noiseOnOffset(double sampleRate, double seconds, double offset, double rms, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gaussian(0.0, rms);
+    std::vector<float> x((size_t) std::lround(sampleRate * seconds));
+    for (float& v : x)
+        v = (float) (offset + gaussian(random));
+    return x;
+}
+} // namespace
+
+TEST(PitchDetector, NoiseOnAnOffsetIsNoVoice)
+{
+    // A cheap interface's offset with room noise or breath on it. The offset cancels in the
+    // difference function; counted as energy, it would make the onset test find the noise
+    // periodic at the shortest lags.
+    for (const VoiceRange range : { midVoice, highVoice })
+        for (const double offset : { 0.0, 0.01, 0.1, 0.5, -0.25 })
+            for (const double rms : { 0.005, 0.02 })
+            {
+                SCOPED_TRACE("up to " + std::to_string(range.maxHz) + " Hz, offset " + std::to_string(offset) + ", noise "
+                             + std::to_string(rms));
+                PitchEngine engine;
+                prepare(engine, 44100.0, range);
+                const auto hops = runHops(engine, noiseOnOffset(44100.0, 1.0, offset, rms, 7u));
+                int voiced = 0;
+                for (const Hop& hop : hops)
+                    voiced += hop.voiced ? 1 : 0;
+                EXPECT_EQ(voiced, 0);
+            }
+}
+
+TEST(PitchDetector, NaturalVoiceWithNoiseOnAnOffsetIsTracked)
+{
+    // A breathy, irregular voice on the same offset and noise, at both ends of its range.
+    for (const double hz : { 180.0, 430.0, 870.0 })
+        for (const double offset : { 0.0, 0.1, -0.5 })
+        {
+            SCOPED_TRACE(std::to_string(hz) + " Hz, offset " + std::to_string(offset));
+            VoiceSettings sung;
+            sung.seconds = 0.5;
+            sung.level = 0.3;
+            sung.vowel = Vowel::a;
+            sung.formants = Formants::female;
+            sung.jitter = 0.003;
+            sung.shimmer = 0.04;
+            sung.aspirationDb = -28.0;
+            sung.f0 = steadyPitch(hz);
+            auto signal = voice(sung);
+            const auto noise = noiseOnOffset(44100.0, sung.seconds, offset, 0.005, 11u);
+            for (size_t n = 0; n < signal.size(); ++n)
+                signal[n] += noise[n];
+
+            PitchEngine engine;
+            prepare(engine, 44100.0, highVoice);
+            const auto hops = runHops(engine, signal);
+            for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+            {
+                ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+                ASSERT_NEAR(hops[h].pitch, centsFromHz(hz), 50.0) << "hop " << h;
+            }
+        }
+}
+
+TEST(PitchDetector, LevelGateTakesTheWindowsMeanOut)
+{
+    // A quiet sine a little above and a little under minRms, with and without an offset: the
+    // level about the window's mean is the sine's own RMS (the window spans whole periods but
+    // for a fraction), so the gate stays where it was for a sine without an offset, and an offset
+    // lifts neither the gate's level nor the running peak's.
+    struct Case { double rmsOverGate; bool voiced; };
+    for (const Case c : { Case { 1.05, true }, Case { 0.95, false } })
+        for (const double offset : { 0.0, 0.2 })
+        {
+            SCOPED_TRACE(std::to_string(c.rmsOverGate) + " times the gate, offset " + std::to_string(offset));
+            PitchEngine engine;
+            prepare(engine, 44100.0, midVoice);
+            auto signal = sine(44100.0, 0.6, 220.0, c.rmsOverGate * engine.config.minRms * std::sqrt(2.0));
+            for (float& x : signal)
+                x += (float) offset;
+            const auto hops = runHops(engine, signal);
+            for (size_t h = hopAt(0.1, 44100.0, 31); h < hops.size(); ++h)
+                ASSERT_EQ(hops[h].voiced, c.voiced) << "hop " << h;
+            if (c.voiced)
+            {
+                EXPECT_NEAR(engine.detectorState().runningPeak, c.rmsOverGate * engine.config.minRms,
+                            0.03 * engine.config.minRms);
+            }
+        }
 }

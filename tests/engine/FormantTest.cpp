@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "Fft1024.h"
 #include "PitchEngine.h"
+#include "RealFft1024.h"
 #include "VoiceSignal.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,57 @@ void forEachDesign(PitchEngine& engine, std::vector<float> input, Check check)
 
 TEST(FormantFft, MatchesTheDirectTransformBothWays)
 {
+    // The engine's real-input transform, which the formant design runs on, against the plain sum
+    // of the definition; and the tests' own complex transform, which the other tests compare with.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    RealFft1024 engineFft;
+    engineFft.prepare();
+
+    // Forward, from a whole window and from a short one (the rest zero, whatever the array holds).
+    std::vector<double> signal(fftSize);
+    for (double& x : signal)
+        x = value(random);
+    for (const int length : { fftSize, 265 })
+    {
+        std::vector<Complex> zeroPadded(fftSize, 0.0);
+        std::copy(signal.begin(), signal.begin() + length, zeroPadded.begin());
+        const auto expected = directDft(zeroPadded, false);
+        std::vector<double> re(RealFft1024::bins), im(RealFft1024::bins);
+        engineFft.forward(signal.data(), re.data(), im.data(), length);
+        for (int k = 0; k < RealFft1024::bins; ++k)
+            ASSERT_LT(std::abs(Complex(re[(size_t) k], im[(size_t) k]) - expected[(size_t) k]), 1e-11)
+                << "forward from " << length << " samples, bin " << k;
+    }
+
+    // Inverse, from a half spectrum: the direct inverse of the Hermitian spectrum it stands for.
+    std::vector<double> halfRe(RealFft1024::bins), halfIm(RealFft1024::bins);
+    for (int k = 0; k < RealFft1024::bins; ++k)
+    {
+        halfRe[(size_t) k] = value(random);
+        halfIm[(size_t) k] = k == 0 || k == fftSize / 2 ? 0.0 : value(random);
+    }
+    std::vector<Complex> hermitian(fftSize);
+    for (int k = 0; k < fftSize; ++k)
+        hermitian[(size_t) k] = k <= fftSize / 2 ? Complex(halfRe[(size_t) k], halfIm[(size_t) k])
+                                                 : std::conj(Complex(halfRe[(size_t) (fftSize - k)], halfIm[(size_t) (fftSize - k)]));
+    const auto expectedSignal = directDft(hermitian, true);
+    std::vector<double> inverse(fftSize);
+    engineFft.inverse(halfRe.data(), halfIm.data(), inverse.data());
+    for (int n = 0; n < fftSize; ++n)
+    {
+        ASSERT_NEAR(expectedSignal[(size_t) n].imag(), 0.0, 1e-13);
+        ASSERT_NEAR(inverse[(size_t) n], expectedSignal[(size_t) n].real(), 1e-13) << "inverse " << n;
+    }
+
+    // Round trip through the engine's transforms.
+    std::vector<double> re(RealFft1024::bins), im(RealFft1024::bins), back(fftSize);
+    engineFft.forward(signal.data(), re.data(), im.data());
+    engineFft.inverse(re.data(), im.data(), back.data());
+    for (int n = 0; n < fftSize; ++n)
+        ASSERT_NEAR(back[(size_t) n], signal[(size_t) n], 1e-14) << "round trip " << n;
+
+    // The tests' complex transform, both ways.
     std::vector<Complex> twiddles;
     std::vector<int> bitReverse;
     fft1024::buildTables(twiddles, bitReverse);
@@ -273,22 +325,17 @@ TEST(FormantFft, MatchesTheDirectTransformBothWays)
     EXPECT_EQ(bitReverse[1], 512);
     EXPECT_EQ(bitReverse[6], 384);
     EXPECT_EQ(bitReverse[1023], 1023);
-
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> value(-1.0, 1.0);
     std::vector<Complex> input(fftSize);
     for (auto& z : input)
         z = { value(random), value(random) };
-
-    for (bool inverse : { false, true })
+    for (bool inverseWay : { false, true })
     {
         auto buffer = input;
-        fft1024::transform(buffer.data(), twiddles.data(), bitReverse.data(), inverse);
-        const auto expected = directDft(input, inverse);
+        fft1024::transform(buffer.data(), twiddles.data(), bitReverse.data(), inverseWay);
+        const auto expected = directDft(input, inverseWay);
         for (int k = 0; k < fftSize; ++k)
-            ASSERT_LT(std::abs(buffer[(size_t) k] - expected[(size_t) k]), 1e-11) << (inverse ? "inverse " : "forward ") << k;
+            ASSERT_LT(std::abs(buffer[(size_t) k] - expected[(size_t) k]), 1e-11) << (inverseWay ? "inverse " : "forward ") << k;
     }
-
     auto roundTrip = input;
     fft1024::transform(roundTrip.data(), twiddles.data(), bitReverse.data(), false);
     fft1024::transform(roundTrip.data(), twiddles.data(), bitReverse.data(), true);

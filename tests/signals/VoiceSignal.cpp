@@ -1,6 +1,7 @@
 #include "VoiceSignal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -17,23 +18,25 @@ struct Formant
     double bandwidthHz;
 };
 
-// Adult formant frequencies and bandwidths, F1..F4.
-const Formant* formantsOf(Vowel vowel)
+// Adult formant frequencies and bandwidths, F1..F4: men's, and women's (higher, a little wider).
+const Formant* formantsOf(Vowel vowel, Formants set)
 {
-    static const Formant a[4] = { { 730, 90 }, { 1090, 110 }, { 2440, 160 }, { 3400, 200 } };
-    static const Formant e[4] = { { 530, 70 }, { 1840, 100 }, { 2480, 160 }, { 3500, 200 } };
-    static const Formant i[4] = { { 270, 60 }, { 2290, 100 }, { 3010, 150 }, { 3700, 200 } };
-    static const Formant o[4] = { { 570, 80 }, { 840, 100 }, { 2410, 160 }, { 3400, 200 } };
-    static const Formant u[4] = { { 300, 60 }, { 870, 90 }, { 2240, 150 }, { 3300, 200 } };
-    switch (vowel)
-    {
-        case Vowel::a: return a;
-        case Vowel::e: return e;
-        case Vowel::i: return i;
-        case Vowel::o: return o;
-        case Vowel::u: return u;
-    }
-    return a;
+    static const Formant male[5][4] = {
+        { { 730, 90 }, { 1090, 110 }, { 2440, 160 }, { 3400, 200 } },   // a
+        { { 530, 70 }, { 1840, 100 }, { 2480, 160 }, { 3500, 200 } },   // e
+        { { 270, 60 }, { 2290, 100 }, { 3010, 150 }, { 3700, 200 } },   // i
+        { { 570, 80 }, { 840, 100 }, { 2410, 160 }, { 3400, 200 } },    // o
+        { { 300, 60 }, { 870, 90 }, { 2240, 150 }, { 3300, 200 } },     // u
+    };
+    static const Formant female[5][4] = {
+        { { 850, 100 }, { 1220, 120 }, { 2810, 180 }, { 4000, 250 } },  // a
+        { { 610, 80 }, { 2330, 110 }, { 2990, 180 }, { 4200, 250 } },   // e
+        { { 310, 70 }, { 2790, 110 }, { 3310, 170 }, { 4300, 250 } },   // i
+        { { 590, 90 }, { 920, 110 }, { 2710, 180 }, { 4000, 250 } },    // o
+        { { 370, 70 }, { 950, 100 }, { 2670, 170 }, { 4000, 250 } },    // u
+    };
+    const auto row = (size_t) vowel;
+    return set == Formants::female ? female[row] : male[row];
 }
 
 // Two-pole resonator with unity gain at DC.
@@ -86,6 +89,14 @@ public:
         return (double) (state >> 11) * (2.0 / 9007199254740992.0) - 1.0;
     }
 
+    // Standard normal, by the Box-Muller transform.
+    double gaussian()
+    {
+        const double u = 0.5 * (next() + 1.0);
+        const double v = 0.5 * (next() + 1.0);
+        return std::sqrt(-2.0 * std::log(1.0 - u)) * std::cos(2.0 * pi * v);
+    }
+
 private:
     std::uint64_t state;
 };
@@ -98,6 +109,14 @@ double envelope(double t, double seconds, double attack, double release)
     if (release > 0.0 && t > seconds - release)
         g = std::min(g, std::max(0.0, (seconds - t) / release));
     return g;
+}
+
+double rmsOf(const std::vector<double>& x)
+{
+    double sum = 0.0;
+    for (double v : x)
+        sum += v * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / (double) x.size());
 }
 } // namespace
 
@@ -148,19 +167,30 @@ std::vector<float> voice(const VoiceSettings& s)
 {
     const auto length = (size_t) std::max(0.0, std::round(s.seconds * s.sampleRate));
     std::vector<double> out(length, 0.0);
+    const bool aspirated = std::isfinite(s.aspirationDb);
+    std::vector<double> breath(aspirated ? length : 0, 0.0);
 
-    const Formant* formants = formantsOf(s.vowel);
-    Resonator resonators[4] = { { formants[0], s.sampleRate }, { formants[1], s.sampleRate },
-                                { formants[2], s.sampleRate }, { formants[3], s.sampleRate } };
+    const Formant* formants = formantsOf(s.vowel, s.formants);
+    auto tract = [&] {
+        return std::array<Resonator, 4> { Resonator { formants[0], s.sampleRate }, Resonator { formants[1], s.sampleRate },
+                                          Resonator { formants[2], s.sampleRate }, Resonator { formants[3], s.sampleRate } };
+    };
+    auto resonators = tract();
+    auto breathResonators = tract();
     Noise noise(s.noiseSeed);
+    // Sources of their own, so that turning one irregularity on leaves the others' draws alone.
+    Noise periods(s.noiseSeed + 7919u);
+    Noise breathNoise(s.noiseSeed + 104729u);
 
     double phase = 0.0;
     double previousFlow = 0.0;
+    double periodScale = 1.0;       // this period's length over the contour's
+    double amplitude = 1.0;         // this period's amplitude
     for (size_t n = 0; n < length; ++n)
     {
         const double t = (double) n / s.sampleRate;
-        const double f0 = s.f0(t);
-        const double flow = glottalFlow(phase, s.openQuotient);
+        const double f0 = s.f0(t) / periodScale;
+        const double flow = amplitude * glottalFlow(phase, s.openQuotient);
         // Lip radiation differentiates the flow. The aspiration noise rides on the open phase,
         // scaled like the flow's slope (which grows with f0) so breathiness means the same at
         // every pitch.
@@ -169,13 +199,39 @@ std::vector<float> voice(const VoiceSettings& s)
         if (s.breathiness > 0.0)
             excitation += s.breathiness * 2.0 * f0 / s.sampleRate * flow * noise.next();
 
+        const double gain = envelope(t, s.seconds, s.attackSeconds, s.releaseSeconds);
         double y = excitation;
         for (auto& r : resonators)
             y = r.process(y);
-        out[n] = y * envelope(t, s.seconds, s.attackSeconds, s.releaseSeconds);
+        out[n] = y * gain;
+
+        if (aspirated)
+        {
+            double b = flow * breathNoise.next();
+            for (auto& r : breathResonators)
+                b = r.process(b);
+            breath[n] = b * gain;
+        }
 
         phase += f0 / s.sampleRate;
+        // The glottis closes at the end of each period, so a new length and amplitude start
+        // from zero flow and add no click.
+        if (phase >= 1.0)
+        {
+            if (s.jitter > 0.0)
+                periodScale = std::clamp(1.0 + s.jitter * periods.gaussian(), 0.5, 1.5);
+            if (s.shimmer > 0.0)
+                amplitude = std::max(0.0, 1.0 + s.shimmer * periods.gaussian());
+        }
         phase -= std::floor(phase);
+    }
+
+    if (aspirated)
+    {
+        const double breathRms = rmsOf(breath);
+        const double mix = breathRms > 0.0 ? std::pow(10.0, s.aspirationDb / 20.0) * rmsOf(out) / breathRms : 0.0;
+        for (size_t n = 0; n < length; ++n)
+            out[n] += mix * breath[n];
     }
 
     double peak = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 // Deterministic test signals: a sung-vowel model (a glottal pulse train through formant
@@ -33,6 +34,9 @@ PitchContour noteSteps(std::vector<NoteStep> notes);
 
 enum class Vowel { a, e, i, o, u };
 
+// Whose vocal tract shapes the vowel: adult male formants, or the higher adult female ones.
+enum class Formants { male, female };
+
 struct VoiceSettings
 {
     double sampleRate = 44100.0;
@@ -45,10 +49,18 @@ struct VoiceSettings
     double releaseSeconds = 0.0;
     double breathiness = 0.0;        // aspiration noise relative to the pulse train, 0..1
     unsigned noiseSeed = 1;
+    Formants formants = Formants::male;
+    // The irregularities of a natural voice, all off by default (the clean voice stays as it was):
+    double jitter = 0.0;             // relative standard deviation of each glottal period's length
+    double shimmer = 0.0;            // relative standard deviation of each glottal period's amplitude
+    // Breath noise, its RMS in dB relative to the voiced sound's; minus infinity for none.
+    double aspirationDb = -std::numeric_limits<double>::infinity();
 };
 
 // A vowel: Rosenberg glottal flow pulses, differentiated (lip radiation), through four cascaded
-// two-pole formant resonators, then scaled to the peak level.
+// two-pole formant resonators, then scaled to the peak level. Jitter and shimmer draw a new
+// length and amplitude for each period; the aspiration noise is pulsed by the glottal flow and
+// shaped by the same formants, then mixed in at its level.
 std::vector<float> voice(const VoiceSettings& settings);
 
 // amplitude x sin(2 pi hz t + phase).
