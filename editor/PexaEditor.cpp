@@ -50,6 +50,11 @@ void setFlag(juce::Component& component, const char* property)
 PexaEditor::PexaEditor(PexaProcessor& processorToEdit)
     : AudioProcessorEditor(processorToEdit),
       processorRef(processorToEdit),
+      keyValue(parameterValue(processorToEdit, "key")),
+      scaleValue(parameterValue(processorToEdit, "scale")),
+      speedValue(parameterValue(processorToEdit, "speed")),
+      humanizeValue(parameterValue(processorToEdit, "humanize")),
+      voiceValue(parameterValue(processorToEdit, "voice")),
       pitchRoll(processorToEdit),
       keyboard(processorToEdit),
       noteText(enDash),
