@@ -67,6 +67,28 @@ void PitchRoll::paint(juce::Graphics& g)
     drawSecondGrid(g, layout);
     drawTraces(g, layout);
     drawPlotOverlays(g, layout);
+    pendingRepaint.clear();
+}
+
+// Calls draw once for each piece of the repaint that changedArea asked for, clipped to that piece,
+// and then once for whatever else is being repainted. The renderer clips an image to the whole
+// region being repainted line by line, which for a few thin pieces far apart (an idle tick's
+// grid lines) costs far more than copying the pieces one by one.
+template <typename Draw>
+void PitchRoll::inRepaintPieces(juce::Graphics& g, Draw&& draw) const
+{
+    const juce::Graphics::ScopedSaveState outer(g);
+    for (const auto& piece : pendingRepaint)
+    {
+        {
+            const juce::Graphics::ScopedSaveState inner(g);
+            if (g.reduceClipRegion(piece))
+                draw();
+        }
+        g.excludeClipRegion(piece);
+    }
+    if (! g.isClipEmpty())
+        draw();
 }
 
 // The image holds the still layer at the screen's own pixel size, so that a scaled display stays
@@ -93,15 +115,18 @@ void PitchRoll::updateStillLayer(const Layout& layout, float scale)
     stillLayerScale = scale;
 }
 
-// Only the part being repainted: the renderer would otherwise clip the whole image to it.
+// Only the parts being repainted: the renderer would otherwise clip the whole image to them.
 void PitchRoll::drawStillLayer(juce::Graphics& g) const
 {
-    const auto scale = stillLayerScale;
-    const auto area = (g.getClipBounds().getIntersection(getLocalBounds()).toFloat() * scale)
-                          .getSmallestIntegerContainer()
-                          .getIntersection(stillLayer.getBounds());
-    if (! area.isEmpty())
-        drawPixelForPixel(g, stillLayer.getClippedImage(area), area.getPosition(), scale);
+    inRepaintPieces(g, [&]
+    {
+        const auto scale = stillLayerScale;
+        const auto area = (g.getClipBounds().getIntersection(getLocalBounds()).toFloat() * scale)
+                              .getSmallestIntegerContainer()
+                              .getIntersection(stillLayer.getBounds());
+        if (! area.isEmpty())
+            drawPixelForPixel(g, stillLayer.getClippedImage(area), area.getPosition(), scale);
+    });
 }
 
 // An image at the screen's pixel size, placed at a physical pixel position, whole (an image is
@@ -262,7 +287,7 @@ void PitchRoll::drawPlotOverlays(juce::Graphics& g, const Layout& layout) const
 {
     // The traces fade into the background over the plot's first 120 px.
     if (fadeLayer.isValid() && g.clipRegionIntersects(fadeArea(layout).getSmallestIntegerContainer()))
-        drawPixelForPixel(g, fadeLayer, fadeLayerPosition, stillLayerScale);
+        inRepaintPieces(g, [&] { drawPixelForPixel(g, fadeLayer, fadeLayerPosition, stillLayerScale); });
 
     g.setColour(juce::Colours::black.withAlpha(0.28f));
     g.fillRect(juce::Rectangle<float>(layout.nowX, rulerHeight, layout.plotW + labelWidth - layout.nowX, layout.plotH));

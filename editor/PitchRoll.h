@@ -69,6 +69,9 @@ private:
         juce::Rectangle<int> dots;
     };
 
+    juce::RectangleList<int> findChanges();
+    template <typename Draw>
+    void inRepaintPieces(juce::Graphics& g, Draw&& draw) const;
     StillKey stillKeyOf(const Layout& layout) const;
     Moving movingOf(const Layout& layout) const;
     void addTraces(juce::RectangleList<int>& changed, const Layout& layout, const Moving& before, const Moving& now) const;
@@ -95,6 +98,7 @@ private:
     StillKey stillLayerKey;
     float stillLayerScale = 0.0f;   // physical pixels per component pixel it was drawn at
     Moving lastMoving;
+    juce::RectangleList<int> pendingRepaint;   // asked for by changedArea since the last paint
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PitchRoll)
 };

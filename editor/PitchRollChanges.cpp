@@ -100,6 +100,15 @@ void PitchRoll::repaintChanges()
 
 juce::RectangleList<int> PitchRoll::changedArea()
 {
+    const auto changed = findChanges();
+    pendingRepaint.add(changed);
+    if (pendingRepaint.getNumRectangles() > 64)   // no paint for a while: keep the list short
+        pendingRepaint = juce::RectangleList<int>(pendingRepaint.getBounds());
+    return changed;
+}
+
+juce::RectangleList<int> PitchRoll::findChanges()
+{
     const Layout layout(*this);
     const auto now = movingOf(layout);
     const auto before = lastMoving;
