@@ -91,7 +91,7 @@ void MiniKnob::mouseDown(const juce::MouseEvent& event)
 {
     dragStartValue = normalisedValue;
     dragStartY = event.position.y;
-    attachment.beginGesture();
+    pressGesture.begin();
 }
 
 void MiniKnob::mouseDrag(const juce::MouseEvent& event)
@@ -102,7 +102,7 @@ void MiniKnob::mouseDrag(const juce::MouseEvent& event)
 
 void MiniKnob::mouseUp(const juce::MouseEvent&)
 {
-    attachment.endGesture();
+    pressGesture.end();
 }
 
 void MiniKnob::mouseDoubleClick(const juce::MouseEvent&)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PressGesture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +38,7 @@ private:
     juce::String tooltip;
     std::function<juce::String(float)> valueText;
     juce::ParameterAttachment attachment;
+    PressGesture pressGesture { attachment };
     float normalisedValue = 0.0f;
     float dragStartValue = 0.0f;
     float dragStartY = 0.0f;

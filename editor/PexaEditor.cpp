@@ -45,6 +45,23 @@ void setFlag(juce::Component& component, const char* property)
 {
     component.getProperties().set(property, true);
 }
+
+// Takes away the open popup menus drawn with the look (the editor's own menus; another editor's
+// are left alone): off the screen at once, no longer using the look, and their results, 0, come
+// later to handlers that find their editor gone.
+void dismissMenusDrawnWith(juce::LookAndFeel& look)
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+    {
+        auto* menu = modal.getModalComponent(i);
+        if (menu == nullptr || &menu->getLookAndFeel() != &look)
+            continue;
+        menu->setLookAndFeel(nullptr);
+        menu->setVisible(false);
+        menu->exitModalState(0);
+    }
+}
 } // namespace
 
 PexaEditor::PexaEditor(PexaProcessor& processorToEdit)
@@ -85,6 +102,8 @@ PexaEditor::PexaEditor(PexaProcessor& processorToEdit)
 PexaEditor::~PexaEditor()
 {
     processorRef.editorOpen.exchange(false);
+    // A host may close the view while a menu is open; the menu must not outlive the look.
+    dismissMenusDrawnWith(look);
     setLookAndFeel(nullptr);
 }
 
@@ -150,7 +169,7 @@ void PexaEditor::setUpPresetControls()
     editor.setTextToShowWhenEmpty("Name the preset", palette::textFaint);
     editor.onReturnKey = [this] { presetNameReturn(); };
     editor.onEscapeKey = [this] { presetNameCancel(); };
-    editor.onFocusLost = [this] { presetNameCancel(); };
+    editor.onFocusLost = [this] { presetNameFocusLost(); };
     addChildComponent(editor);
 }
 

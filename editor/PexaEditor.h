@@ -69,6 +69,8 @@ public:
     void finishPresetNaming(bool save);
     void presetNameReturn();
     void presetNameCancel();
+    // The name field's focus-lost handler: cancels, unless the focus only came back to the window.
+    void presetNameFocusLost();
     // Moves the first preset file carrying the name into the trash.
     void deletePresetFile(const juce::String& name);
 
@@ -115,6 +117,7 @@ private:
     void timerCallback() override;
 
     float paintedPresence = -1.0f;      // the lamp's presence as last asked to be painted
+    juce::Time pressWhenNamingBegan;    // the latest mouse press when the name field was shown
     bool keyFinderProgressShown = false;
 
     // Construction steps.

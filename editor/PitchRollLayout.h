@@ -83,7 +83,9 @@ struct PitchRoll::Layout
     template <typename Visit>
     void forEachGridLine(Visit&& visit) const
     {
-        if (! hasRate())
+        // Under one frame a second (a host rate under 1 Hz) the lines would outnumber the frames, by
+        // millions at the slowest rates, and hold up the message thread; they could not be told apart.
+        if (! (fps >= 1.0) || ! std::isfinite(fps))
             return;
         const auto first = (std::int64_t) std::floor((readPosition - (double) pitchroll::framesWalked) / fps);
         const auto last = (std::int64_t) (readPosition / fps);

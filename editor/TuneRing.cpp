@@ -144,7 +144,7 @@ void TuneRing::mouseDown(const juce::MouseEvent& event)
     draggingRing = distance > (float) juce::jmin(getWidth(), getHeight()) / 2.0f - 22.0f - 34.0f;
     dragStartValue = normalisedValue;
     dragStartY = event.position.y;
-    attachment.beginGesture();
+    pressGesture.begin();
     if (draggingRing)
         followAngle(event.position);
 }
@@ -162,7 +162,7 @@ void TuneRing::mouseDrag(const juce::MouseEvent& event)
 
 void TuneRing::mouseUp(const juce::MouseEvent&)
 {
-    attachment.endGesture();
+    pressGesture.end();
 }
 
 void TuneRing::mouseDoubleClick(const juce::MouseEvent&)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PressGesture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,6 +54,7 @@ private:
 
     juce::RangedAudioParameter& parameter;
     juce::ParameterAttachment attachment;
+    PressGesture pressGesture { attachment };
     float normalisedValue = 0.0f;   // "speed" in 0..1, as the ring shows it
     float dragStartValue = 0.0f;
     float dragStartY = 0.0f;

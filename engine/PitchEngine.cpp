@@ -46,6 +46,18 @@ void PitchEngine::designLowpass()
 {
     // 4th-order Butterworth as two RBJ low-pass sections; k = 1 / (2Q) for Q = 0.5411961, 1.30656296.
     constexpr double sectionK[2] = { 0.9238795327608607, 0.3826834337933474 };
+    if (config.lowpassHz >= 0.5 * frame.sampleRate)
+    {
+        // Nothing lies above the cut-off at such a rate, and the formulas below would place the
+        // poles outside the unit circle: both sections pass the signal unchanged.
+        for (int s = 0; s < 2; ++s)
+        {
+            frame.lowpassB0[s] = 1.0;
+            frame.lowpassB1[s] = frame.lowpassB2[s] = frame.lowpassA1[s] = frame.lowpassA2[s] = 0.0;
+        }
+        return;
+    }
+
     const double w = twoPi * config.lowpassHz / frame.sampleRate;
     const double cosW = std::cos(w);
 

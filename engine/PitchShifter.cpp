@@ -25,6 +25,15 @@ double highpassStep(const ShifterState& s, double* z, double x)
 void PitchEngine::designCrossfadeHighpass()
 {
     // RBJ high-pass at 3 kHz, Q = 1 / sqrt 2.
+    if (frame.sampleRate <= 6000.0)
+    {
+        // No band above 3 kHz to compensate at such a rate, and the formulas below would place
+        // the poles outside the unit circle: the high-pass puts out nothing.
+        shifter.highpassB0 = shifter.highpassB1 = shifter.highpassB2 = 0.0;
+        shifter.highpassA1 = shifter.highpassA2 = 0.0;
+        return;
+    }
+
     const double w = 18849.55592153876 / frame.sampleRate;
     const double alpha = std::sin(w) * 0.707106782373095;
     const double cosW = std::cos(w);

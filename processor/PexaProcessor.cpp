@@ -30,11 +30,13 @@ PexaProcessor::~PexaProcessor()
 
 double PexaProcessor::playableSampleRate(double hostRate) const
 {
-    // Below 8 kHz the analysis low-pass lies above the Nyquist frequency; above 384 kHz a low
-    // voice's splice range outgrows the input rings. 0, negative and NaN rates would size the
-    // engine from garbage.
-    constexpr double lowest = 8000.0, highest = 384000.0;
-    return hostRate >= lowest && hostRate <= highest ? hostRate : currentSampleRate.load();
+    // 0, negative, NaN and infinite rates would size the engine from garbage. Preparing takes
+    // about half a byte per hertz (the splice search and the period refinement hold 25 ms of
+    // samples, the dry buffer two display hops), so a rate past any audio device's, such as 1e12,
+    // would ask for hundreds of gigabytes; 10 MHz, thirteen times the highest rate hosts offer,
+    // needs about 6 MB.
+    constexpr double highest = 10.0e6;
+    return hostRate > 0.0 && hostRate <= highest ? hostRate : currentSampleRate.load();
 }
 
 void PexaProcessor::prepareToPlay(double hostSampleRate, int)

@@ -77,6 +77,9 @@ public:
 
     // Programs: the built-in presets, shared by every instance.
     static const std::vector<FactoryPreset>& factoryPresets();
+    // The editor's choice of a program: applied as the host's setCurrentProgram applies it, then
+    // announced to the host, which has not heard of it. An index outside the table does nothing.
+    void chooseProgram(int index);
     juce::String currentPresetName() const;
     // True while the seven preset parameters are within 0.05 of the current preset's values.
     bool presetIsUnchanged() const;
@@ -138,8 +141,9 @@ private:
     void timerCallback() override;
     void parameterChanged(const juce::String& parameterId, float newValue) override;
 
-    // The rate to prepare the engine for: the host's when the engine can run at it (8 kHz to
-    // 384 kHz), else the rate it was prepared for last (44100 before any preparation).
+    // The rate to prepare the engine for: the host's when it is a rate at all (finite and
+    // positive) and not past the memory bound, else the rate prepared for last (44100 before any
+    // preparation).
     double playableSampleRate(double hostRate) const;
 
     // Block processing steps, in the order the callback runs them.
@@ -162,6 +166,10 @@ private:
     static void addNoteOn(juce::MidiBuffer& midi, int note, int velocity, int samplePosition);
     static void addNoteOff(juce::MidiBuffer& midi, int note, int samplePosition);
     void handOverToSink(const juce::MidiBuffer& midi);
+
+    // Sets the program's seven values and makes it current; false, with nothing changed, for an
+    // index outside the table.
+    bool applyProgram(int index);
 
     // The seven preset parameters' current values, in presetParameterIds order.
     PresetValues currentPresetValues() const;

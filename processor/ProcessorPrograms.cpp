@@ -22,19 +22,32 @@ const juce::String PexaProcessor::getProgramName(int index)
 
 void PexaProcessor::setCurrentProgram(int index)
 {
+    // The host chose the program and knows it already. Telling it back would have JUCE's VST3
+    // wrapper restart the host's view of us from our own message thread, which a host may receive
+    // off its UI thread, after it has begun deleting the instance.
+    applyProgram(index);
+}
+
+void PexaProcessor::chooseProgram(int index)
+{
+    if (applyProgram(index))
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
+                              .withProgramChanged(true)
+                              .withNonParameterStateChanged(true));
+}
+
+bool PexaProcessor::applyProgram(int index)
+{
     const auto& presets = factoryPresets();
     if (index < 0 || index >= (int) presets.size())
-        return;
+        return false;
 
     currentProgram = index;
     currentUserPreset = {};
     const auto& preset = presets[(size_t) index];
     for (size_t i = 0; i < presetParameterIds.size(); ++i)
         setParameterWithGesture(presetParameterIds[i], preset.values[i]);
-
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails()
-                          .withProgramChanged(true)
-                          .withNonParameterStateChanged(true));
+    return true;
 }
 
 juce::String PexaProcessor::currentPresetName() const

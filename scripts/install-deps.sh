@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config
     libgtest-dev libbenchmark-dev
     juce-modules-source juce-modules-source-data juce-tools
-    libflac-dev libvorbis-dev libogg-dev libasound2-dev libjack-jackd2-dev
+    libflac-dev libvorbis-dev libogg-dev libasound2-dev libjack-jackd2-dev libglib2.0-dev
     xvfb xauth xfonts-base twm xdotool imagemagick x11-utils libx11-dev libfreetype-dev
     jackd2
 )

@@ -1,5 +1,7 @@
 #include "FirstRunDefaults.h"
 
+#include "settingsui/DeviceSetupChoice.h"
+
 namespace
 {
 constexpr int firstRunBufferLimit = 128;
@@ -14,6 +16,6 @@ void applyFirstRunDefaults(juce::AudioDeviceManager& deviceManager)
     if (setup.bufferSize > firstRunBufferLimit)
     {
         setup.bufferSize = firstRunBufferLimit;
-        deviceManager.setAudioDeviceSetup(setup, true);
+        settingsui::applyChosenSetup(deviceManager, setup);
     }
 }

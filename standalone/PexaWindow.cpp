@@ -2,6 +2,7 @@
 
 #include "FirstRunDefaults.h"
 #include "PexaEditor.h"
+#include "StateBlob.h"
 
 namespace
 {
@@ -54,14 +55,23 @@ void PexaWindow::startUp()
 void PexaWindow::restoreProcessorState()
 {
     juce::MemoryBlock state;
-    if (files.readState(state))
+    const bool read = files.readState(state);
+    if (read)
         processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    // The processor takes what the state reader accepts. A file it did not take is moved aside
+    // rather than overwritten by the defaults at the first save.
+    const bool taken = read && stateblob::readTree(state.getData(), static_cast<int>(state.getSize()),
+                                                   processor->apvts.state.getType()).has_value();
+    if (! taken)
+        files.keepStateAside();
 }
 
 void PexaWindow::startDevices()
 {
     const auto saved = files.readDeviceState();
     deviceManager.initialise(2, 2, saved.get(), true);
+    savedDeviceSetup.deviceManagerStarted(saved.get(), deviceManager);
     if (saved == nullptr)
         applyFirstRunDefaults(deviceManager);
 }
@@ -148,13 +158,13 @@ void PexaWindow::saveState()
     files.writeState(state);
 
     // Only a set-up made explicit (restored, or chosen since) is given; otherwise the file stays.
-    const auto deviceState = deviceManager.createStateXml();
+    const auto deviceState = savedDeviceSetup.toSave(deviceManager);
     files.writeDeviceState(deviceState.get());
 
     files.writeGuardedInputs(guardedMidiInputs);
 }
 
-void PexaWindow::sendAllNotesOff(juce::MidiOutput& output)
+void PexaWindow::sendAllNotesOff(MidiOutputPort& output)
 {
-    output.sendMessageNow(juce::MidiMessage::allNotesOff(1));
+    output.sendNow(juce::MidiMessage::allNotesOff(1));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "MidiOutputPort.h"
 #include "PexaLook.h"
 #include "PexaProcessor.h"
+#include "SavedDeviceSetup.h"
 #include "StandaloneFiles.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -32,7 +34,7 @@ public:
 
         // None when no output is chosen or it could not be opened. Swapped only while the sink is
         // detached from the processor.
-        std::unique_ptr<juce::MidiOutput> output;
+        std::unique_ptr<MidiOutputPort> output;
     };
 
     // Titled, coloured and on the desktop, not yet started; its files live in the folder given.
@@ -63,6 +65,10 @@ public:
     // Mutes the input when a change of device brings the built-in speakers and microphone together.
     void autoMuteForBuiltInDevices();
 
+    // For tests, before startUp: where the MIDI output comes from in place of the device
+    // manager's choice and the system's devices.
+    void useMidiOutputs(MidiOutputDevices devices) { midiOutputs = std::move(devices); }
+
     // For tests and the program's entry.
     PexaProcessor* getProcessor() const { return processor.get(); }
     juce::AudioDeviceManager& getDeviceManager() { return deviceManager; }
@@ -74,9 +80,10 @@ private:
     void openAudioSettingsCallback();
     void restoreProcessorState();
     void startDevices();
-    static void sendAllNotesOff(juce::MidiOutput& output);
+    static void sendAllNotesOff(MidiOutputPort& output);
 
     StandaloneFiles files;
+    SavedDeviceSetup savedDeviceSetup;
     juce::String lastOutputDeviceName;
     juce::String lastInputDeviceName;
     juce::StringArray guardedMidiInputs;
@@ -85,6 +92,8 @@ private:
     std::unique_ptr<PexaProcessor> processor;
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
+    // The device manager's choice and the system's devices, unless a test put its own in.
+    MidiOutputDevices midiOutputs { [this] { return deviceManager.getDefaultMidiOutputIdentifier(); }, openMidiOutputDevice };
     Sink sink;
     juce::String currentMidiOutputId;
     bool midiOutputOpened = false;

@@ -14,16 +14,16 @@ void PexaWindow::Sink::handleMidiOutput(const juce::MidiBuffer& midi)
     // Sent at once, in buffer order: the device gives the events their time.
     if (output != nullptr)
         for (const auto event : midi)
-            output->sendMessageNow(event.getMessage());
+            output->sendNow(event.getMessage());
 }
 
 void PexaWindow::updateMidiOutput()
 {
-    const auto id = deviceManager.getDefaultMidiOutputIdentifier();
+    const auto id = midiOutputs.chosenIdentifier();
     if (id == currentMidiOutputId && midiOutputOpened)
         return;
 
-    auto opened = id.isNotEmpty() ? juce::MidiOutput::openDevice(id) : nullptr;
+    auto opened = id.isNotEmpty() ? midiOutputs.open(id) : nullptr;
 
     // Once detached, the audio thread no longer touches the sink's output.
     processor->setMidiSink(nullptr);

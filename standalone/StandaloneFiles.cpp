@@ -21,11 +21,12 @@ juce::File StandaloneFiles::guardedInputsFile() const { return dataFolder.getChi
 
 bool StandaloneFiles::readState(juce::MemoryBlock& destination) const
 {
-    const auto file = stateFile();
-    juce::FileInputStream in(file);
-    if (! in.openedOk())
-        return false;
+    juce::FileInputStream in(stateFile());
+    return in.openedOk() && readWhole(in, destination);
+}
 
+bool StandaloneFiles::readWhole(juce::InputStream& in, juce::MemoryBlock& destination)
+{
     const auto size = in.getTotalLength();
     juce::MemoryBlock bytes;
     const auto read = in.readIntoMemoryBlock(bytes);
@@ -34,6 +35,18 @@ bool StandaloneFiles::readState(juce::MemoryBlock& destination) const
 
     destination = std::move(bytes);
     return true;
+}
+
+void StandaloneFiles::keepStateAside() const
+{
+    const auto file = stateFile();
+    if (! file.existsAsFile())
+        return;
+    const auto asideName = file.getFileName() + ".unread";
+    auto aside = file.getSiblingFile(asideName);
+    for (int n = 2; aside.exists(); ++n)
+        aside = file.getSiblingFile(asideName + "-" + juce::String(n));
+    file.moveFileTo(aside);
 }
 
 std::unique_ptr<juce::XmlElement> StandaloneFiles::readDeviceState() const

@@ -21,6 +21,10 @@ public:
 
     // The state file's bytes, only when the whole file could be read; false otherwise.
     bool readState(juce::MemoryBlock& destination) const;
+    // Renames a state file that exists to "state.bin.unread" ("state.bin.unread-2" and so on when
+    // that name is taken),
+    // so that the next save does not overwrite what could not be read.
+    void keepStateAside() const;
     // The saved set-up's top element; none when the file is missing, does not parse, or holds
     // something other than the device manager's set-up.
     std::unique_ptr<juce::XmlElement> readDeviceState() const;
@@ -36,6 +40,9 @@ public:
     // The identifiers joined by CR LF, UTF-8 without a byte-order mark, no line end at the end.
     void writeGuardedInputs(const juce::StringArray& identifiers) const;
 
+    // The stream's bytes, only when as many arrived as its length said before the read: a file
+    // cut short or grown while it is read is not whole. False for an empty stream.
+    static bool readWhole(juce::InputStream& in, juce::MemoryBlock& destination);
     static juce::String guardedInputsText(const juce::StringArray& identifiers);
     static juce::StringArray guardedInputsFromText(const juce::String& text);
 

@@ -1,5 +1,6 @@
 #include "DeviceMenus.h"
 
+#include "DeviceSetupChoice.h"
 #include "MidiLoopBack.h"
 #include "SettingsSheet.h"
 
@@ -13,22 +14,22 @@ bool holds(const juce::Array<Item>& items, int index)
     return index >= 0 && index < items.size();
 }
 
-// The set-up is applied as the user's own choice; a set-up the device cannot take is dropped
-// without a word, and the sheet then shows what the device manager kept.
+// The set-up is applied as the user's own choice; one the device cannot take falls back without
+// a word, and the sheet then shows what the device manager kept.
 void apply(juce::AudioDeviceManager& manager, const juce::AudioDeviceManager::AudioDeviceSetup& setup)
 {
-    manager.setAudioDeviceSetup(setup, true);
-}
-
-juce::String outputName(const juce::Array<juce::MidiDeviceInfo>& outputs, const juce::String& id)
-{
-    if (id.isNotEmpty())
-        for (const auto& output : outputs)
-            if (output.identifier == id)
-                return output.name;
-    return {};
+    applyChosenSetup(manager, setup);
 }
 } // namespace
+
+juce::String midiDeviceName(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
+{
+    if (identifier.isNotEmpty())
+        for (const auto& device : devices)
+            if (device.identifier == identifier)
+                return device.name;
+    return {};
+}
 
 std::optional<ListMenu<juce::String>> deviceMenu(juce::AudioDeviceManager& manager, bool input)
 {
@@ -130,7 +131,7 @@ ListMenu<juce::MidiDeviceInfo> midiInputMenu(const juce::Array<juce::MidiDeviceI
         return result;
     }
 
-    const auto chosenOutput = outputName(outputs, defaultOutputId);
+    const auto chosenOutput = midiDeviceName(outputs, defaultOutputId);
     for (int i = 0; i < result.items.size(); ++i)
     {
         const auto& input = result.items.getReference(i);

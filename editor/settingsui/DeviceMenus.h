@@ -18,6 +18,10 @@ struct ListMenu
     juce::Array<Item> items;
 };
 
+// The name of the listed MIDI device with this identifier; empty when none has it (also for an
+// empty identifier).
+juce::String midiDeviceName(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
+
 // The current type's output (or input) devices, rescanned, the current one ticked; ids 1 + index.
 // None without a device type.
 std::optional<ListMenu<juce::String>> deviceMenu(juce::AudioDeviceManager& manager, bool input);

@@ -1,5 +1,6 @@
 #include "SettingsSheet.h"
 
+#include "DeviceMenus.h"
 #include "PexaLook.h"
 
 #include <algorithm>
@@ -29,6 +30,24 @@ juce::String bufferSizeText(int samples, double sampleRate)
         text << "  " << juce::String(juce::CharPointer_UTF8("\xc2\xb7")) << "  "
              << juce::String((double) samples / sampleRate * 1000.0, 1) << " ms";
     return text;
+}
+
+juce::String midiInputsText(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                            const std::function<bool(const juce::String& identifier)>& isEnabled)
+{
+    juce::StringArray enabled;
+    for (const auto& input : inputs)
+        if (isEnabled(input.identifier))
+            enabled.add(input.name);
+    if (enabled.isEmpty())
+        return "None";
+    return enabled.size() == 1 ? enabled[0] : juce::String(enabled.size()) + " inputs";
+}
+
+juce::String midiOutputText(const juce::Array<juce::MidiDeviceInfo>& outputs, const juce::String& identifier)
+{
+    const auto name = settingsui::devicemenus::midiDeviceName(outputs, identifier);
+    return name.isNotEmpty() ? name : juce::String("None");
 }
 
 SettingsSheet::SettingsSheet(Context contextToUse)
@@ -324,23 +343,9 @@ void SettingsSheet::showDeviceSetup()
         bufferReadout.setText(dash());
     }
 
-    juce::StringArray enabledInputs;
-    for (const auto& input : juce::MidiInput::getAvailableDevices())
-        if (manager.isMidiInputDeviceEnabled(input.identifier))
-            enabledInputs.add(input.name);
-    midiInChip.setText(enabledInputs.isEmpty()     ? juce::String("None")
-                       : enabledInputs.size() == 1 ? enabledInputs[0]
-                                                   : juce::String(enabledInputs.size()) + " inputs");
-
-    juce::String outputName { "None" };
-    const auto outputId = manager.getDefaultMidiOutputIdentifier();
-    for (const auto& output : juce::MidiOutput::getAvailableDevices())
-        if (outputId.isNotEmpty() && output.identifier == outputId)
-        {
-            outputName = output.name;
-            break;
-        }
-    midiOutChip.setText(outputName);
+    midiInChip.setText(midiInputsText(juce::MidiInput::getAvailableDevices(),
+                                      [&manager](const juce::String& id) { return manager.isMidiInputDeviceEnabled(id); }));
+    midiOutChip.setText(midiOutputText(juce::MidiOutput::getAvailableDevices(), manager.getDefaultMidiOutputIdentifier()));
 }
 
 void SettingsSheet::updateReadouts()

@@ -120,3 +120,9 @@ private:
 
 // "128 samples  ·  2.7 ms"; without a sample rate only "128 samples".
 juce::String bufferSizeText(int samples, double sampleRate);
+// The "MIDI in" chip: "None", the one enabled input's name, or the count ("3 inputs"). Every
+// listed input counts, the program's own port too.
+juce::String midiInputsText(const juce::Array<juce::MidiDeviceInfo>& inputs,
+                            const std::function<bool(const juce::String& identifier)>& isEnabled);
+// The "MIDI out" chip: the name of the listed output with this identifier, else "None".
+juce::String midiOutputText(const juce::Array<juce::MidiDeviceInfo>& outputs, const juce::String& identifier);

@@ -75,6 +75,33 @@ juce::Colour brightestColour(const juce::Image& image, juce::Rectangle<int> area
     return brightest;
 }
 
+namespace
+{
+struct RepaintCount : juce::CachedComponentImage
+{
+    explicit RepaintCount(int& countToUse) : count(countToUse) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return counted(); }
+    bool invalidate(const juce::Rectangle<int>&) override { return counted(); }
+    void releaseResources() override {}
+
+    bool counted()
+    {
+        ++count;
+        return false; // nothing further to repaint
+    }
+
+    int& count;
+};
+} // namespace
+
+void countRepaints(juce::Component& component, int& count)
+{
+    component.setVisible(true);
+    component.setCachedComponentImage(new RepaintCount(count)); // owned by the component
+    count = 0;
+}
+
 juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,
                             juce::Point<float> downPosition, int clicks)
 {

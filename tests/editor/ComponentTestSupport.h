@@ -20,6 +20,11 @@ int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour 
 // reaches where it covers whole pixels.
 juce::Colour brightestColour(const juce::Image& image, juce::Rectangle<int> area);
 
+// Counts into `count` the repaints asked of the component from now on (JUCE hands each one to
+// the component's cached image, which this replaces: the component then paints nothing). Repaints
+// of an invisible component are dropped before they get there, so it is made visible.
+void countRepaints(juce::Component& component, int& count);
+
 // A mouse event on the component at a position in its own coordinates.
 juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,
                             juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier,

@@ -53,6 +53,36 @@ TEST_F(EditorControls, FeelButtonsSetSpeedThenHumanizeInTwoGestures)
     EXPECT_EQ(valueOf(processor, "humanize"), 0.0f);
 }
 
+// A host may close the view in the middle of a drag: the gesture the press began still ends.
+TEST_F(EditorControls, ClosingTheEditorMidDragEndsTheGesture)
+{
+    const struct
+    {
+        const char* what;
+        const char* parameterId;
+        juce::Component* (*control)(PexaEditor&);
+        juce::Point<float> from, to;
+    } cases[] = {
+        { "speed ring", "speed", [] (PexaEditor& e) -> juce::Component* { return e.tuneRing.get(); }, { 140, 170 }, { 140, 120 } },
+        { "small knob", "leeway", [] (PexaEditor& e) -> juce::Component* { return e.leewayKnob.get(); }, { 43, 40 }, { 43, 10 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        openEditor();
+        HostRecorder host { processor };
+        auto& control = *c.control(*editor);
+        componenttest::press(control, c.from);
+        componenttest::drag(control, c.from, c.to);
+        editor.reset();
+
+        const juce::String id { c.parameterId };
+        const std::vector<juce::String> expected { "begin " + id, "set " + id, "end " + id };
+        EXPECT_EQ(host.events, expected);
+    }
+    openEditor();
+}
+
 TEST_F(EditorControls, BypassSwitchesTheBypassParameter)
 {
     auto* bypass = static_cast<juce::AudioProcessorParameter*>(processor.bypassParameter);

@@ -85,9 +85,10 @@ juce::String HostRecorder::idOf(int index) const
     return parameter != nullptr ? parameter->paramID : juce::String(index);
 }
 
-void HostRecorder::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float)
+void HostRecorder::audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value)
 {
     events.push_back("set " + idOf(index));
+    lastValueSent[idOf(index)] = value;
 }
 
 void HostRecorder::audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index)

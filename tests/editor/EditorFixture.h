@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct HostRecorder : juce::AudioProcessorListener
 
     PexaProcessor& processor;
     std::vector<juce::String> events; // "begin speed", "set speed", "end speed", "state", "program"
+    std::map<juce::String, float> lastValueSent; // normalised, as the host is told it
 };
 
 float valueOf(PexaProcessor& processor, const char* id);

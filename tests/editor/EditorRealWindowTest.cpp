@@ -5,7 +5,10 @@
 #include "EditorFixture.h"
 #include "Palette.h"
 
+#include <TemporaryHome.h>
 #include <WindowPixels.h>
+
+#include <functional>
 
 namespace editortest
 {
@@ -87,6 +90,176 @@ TEST_F(EditorRealWindow, TheVoiceLampFollowsAVoiceInAndOut)
     windowtest::pumpMessages(1500);
     EXPECT_TRUE(isNear(lamp(), juce::Colour(0xff3a3a3a), 6)) << "dark again once it has gone";
 }
+
+// The open popup menu of the editor, a window of its own on the desktop.
+juce::Component* shownMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent(i); window->getName() == "menu" && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// The menu window's rows are its children, one per item of the menu (headers and separators too).
+juce::Component* menuRow(juce::Component& menuWindow, const juce::PopupMenu& menu, const juce::String& text)
+{
+    int row = 0;
+    for (juce::PopupMenu::MenuItemIterator it { menu }; it.next(); ++row)
+        if (it.getItem().text == text)
+            return menuWindow.getChildComponent(row);
+    return nullptr;
+}
+
+// Chooses a row of the open menu with the X pointer: onto it, then a press held a moment.
+void chooseWithThePointer(juce::Component& row)
+{
+    const auto centre = row.getScreenBounds().getCentre();
+    windowtest::xdotool({ "mousemove", juce::String(centre.x), juce::String(centre.y), "sleep", "0.15",
+                          "mousedown", "1", "sleep", "0.15", "mouseup", "1" });
+}
+
+class EditorRealWindowPresets : public EditorRealWindow
+{
+protected:
+    // Opens the presets menu with a click on its button and chooses "Save as a new preset…"
+    // with the pointer; false when the menu or its row is not there.
+    bool chooseSaveAsNewWithThePointer(const windowtest::ShownWindow& window)
+    {
+        window.click(editor->presetButton.getBounds().getCentre());
+        auto* menu = shownMenuWindow();
+        const juce::String saveAsNew { juce::CharPointer_UTF8("Save as a new preset\xe2\x80\xa6") };
+        auto* row = menu != nullptr ? menuRow(*menu, editor->buildPresetsMenu(editor->takePresetsMenuSnapshot()), saveAsNew)
+                                    : nullptr;
+        if (row == nullptr)
+            return false;
+        chooseWithThePointer(*row);
+        windowtest::pumpMessages(300);
+        return true;
+    }
+
+    testsupport::TemporaryHome home;
+};
+
+// Under a window manager whose focus follows the pointer (twm), the pointer on the menu takes the
+// window's focus, and it comes back just after the name field has taken it.
+TEST_F(EditorRealWindowPresets, SaveAsANewPresetChosenWithThePointerTakesATypedName)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    windowtest::ShownWindow window(*editor, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+    ASSERT_TRUE(chooseSaveAsNewWithThePointer(window));
+    ASSERT_TRUE(editor->presetNameEditor.isVisible()) << "the name field survives the focus coming back";
+    EXPECT_TRUE(editor->presetNameEditor.hasKeyboardFocus(false));
+
+    windowtest::xdotool({ "type", "--delay", "30", "Chorus" });
+    windowtest::xdotool({ "key", "Return" });
+    EXPECT_FALSE(editor->presetNameEditor.isVisible());
+    EXPECT_TRUE(PexaProcessor::presetsFolder().getChildFile("Chorus.qppreset").existsAsFile());
+    const auto listed = processor.listUserPresets();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "Chorus");
+    EXPECT_EQ(processor.currentUserPreset.name, "Chorus");
+}
+
+// The field stays only while the user stays with it: moving on cancels it and saves nothing.
+TEST_F(EditorRealWindowPresets, TheNameFieldGoesWhenTheUserMovesOn)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    windowtest::ShownWindow window(*editor, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+    juce::Component other;
+    other.setSize(200, 100);
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> moveOn;
+    } cases[] = {
+        { "a click elsewhere", [&] { window.click({ 300, 300 }); } },
+        { "Escape", [] { windowtest::xdotool({ "key", "Escape" }); } },
+        { "another window takes the focus",
+          [&]
+          {
+              // Focus handed over without a click: the pointer stays on the editor.
+              windowtest::ShownWindow otherWindow(other, "Another window");
+              ASSERT_TRUE(otherWindow.isShown());
+              windowtest::xdotool({ "windowfocus", "--sync", juce::String(otherWindow.windowId()) });
+              windowtest::pumpMessages(200);
+              EXPECT_FALSE(editor->presetNameEditor.isVisible());
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(chooseSaveAsNewWithThePointer(window));
+        ASSERT_TRUE(editor->presetNameEditor.isVisible());
+        windowtest::xdotool({ "type", "--delay", "30", "Chorus" });
+        c.moveOn();
+        windowtest::pumpMessages(200);
+        EXPECT_FALSE(editor->presetNameEditor.isVisible());
+        EXPECT_TRUE(editor->presetButton.isVisible());
+        EXPECT_TRUE(processor.listUserPresets().empty());
+    }
+}
+
+class StandaloneEditorRealWindow : public EditorRealWindow
+{
+protected:
+    StandaloneEditorRealWindow()
+    {
+        processor.isStandalone = true;
+        processor.deviceManager = &deviceManager;
+    }
+    ~StandaloneEditorRealWindow() override { editor.reset(); }
+
+    juce::AudioDeviceManager deviceManager;
+};
+
+// A host may close the view at any moment, also while one of the editor's menus is open: the
+// menu goes with the editor, before the look it is drawn with.
+TEST_F(StandaloneEditorRealWindow, ClosingTheEditorTakesItsOpenMenuAway)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    juce::Component hostView;   // the host's window, holding the editor as its child
+    hostView.setSize(PexaEditor::editorWidth, PexaEditor::editorHeight);
+    windowtest::ShownWindow window(hostView, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+
+    const auto centreOf = [this] (juce::Component& control)
+    { return editor->getLocalPoint(&control, control.getLocalBounds().getCentre()); };
+    const struct
+    {
+        const char* what;
+        std::function<juce::Point<int>()> opener;   // shows what the menu needs; where to click
+    } cases[] = {
+        { "the scale menu", [&] { return centreOf(editor->scaleButton); } },
+        { "the presets menu", [&] { return centreOf(editor->presetButton); } },
+        { "a settings chip's menu", [&] { editor->showSettings(true); return centreOf(editor->settingsSheet->midiOutChip); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        openEditor();
+        hostView.addAndMakeVisible(*editor);
+        windowtest::pumpMessages(100);
+        window.click(c.opener());
+        ASSERT_NE(shownMenuWindow(), nullptr);
+
+        editor.reset();
+        EXPECT_EQ(shownMenuWindow(), nullptr) << "gone with the editor";
+        EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        windowtest::pumpMessages(300);
+        EXPECT_EQ(shownMenuWindow(), nullptr);
+    }
+}
+
 // The roll keeps its lanes and labels in an image that is drawn again only when what they show
 // changes: once that image exists, a change of the allowed notes and of the view centre must
 // still reach the screen, lanes and labels both.

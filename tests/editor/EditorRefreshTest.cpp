@@ -266,12 +266,20 @@ TEST_F(EditorRefresh, SheetReadoutsFollowWhileItShows)
     processor.latencyMs.store(4.0f);
     editor->showSettings(true);
     tick();
+    auto& muteSwitch = editor->settingsSheet->muteSwitch;
     EXPECT_EQ(editor->settingsSheet->delayReadout.text, editor->delayText);
-    EXPECT_FALSE(editor->settingsSheet->muteSwitch.on);
+    EXPECT_FALSE(muteSwitch.on);
+
+    // Followed without setting it: the switch's own report (the way a click sets the mute) stays silent.
+    std::vector<bool> reported;
+    muteSwitch.onChange = [&reported] (bool on) { reported.push_back(on); };
     processor.inputMuted.store(true);
     tick();
-    EXPECT_TRUE(editor->settingsSheet->muteSwitch.on); // followed, without setting it
+    EXPECT_TRUE(muteSwitch.on);
     processor.inputMuted.store(false);
+    tick();
+    EXPECT_FALSE(muteSwitch.on);
+    EXPECT_TRUE(reported.empty());
 }
 } // namespace
 } // namespace editortest

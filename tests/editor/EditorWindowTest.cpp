@@ -165,7 +165,9 @@ TEST_F(EditorWindow, ShowingTheSheetCoversTheEditorAndRefreshesIt)
 
 TEST_F(EditorWindow, PaintsTheHeaderAndTheDarkBackground)
 {
+    processor.latencyMs.store(12.5f);
     tick();
+    ASSERT_TRUE(editor->delayText.endsWith(" ms"));
     const auto image = snapshot();
 
     EXPECT_TRUE(isNear(image.getPixelAt(600, 45), juce::Colour(0xff181818)));    // header background
@@ -176,8 +178,13 @@ TEST_F(EditorWindow, PaintsTheHeaderAndTheDarkBackground)
     EXPECT_TRUE(isNear(image.getPixelAt(208, 25), palette::fill, 4));            // the voice dot, unlit
     EXPECT_GT(componenttest::brightestChannel(image, { 20, 16, 78, 21 }), 0xc0); // the wordmark
     EXPECT_GT(componenttest::brightestChannel(image, { 126, 12, 40, 18 }), 0xc0); // "Pexa"
-    // The latency line, in dim text after "Latency ".
-    EXPECT_GT(componenttest::brightestChannel(image, { 660, 620, 40, 14 }), 0x50);
+    // The latency line: "Latency " in faint text, then the delay in dim text from where it ends.
+    const auto delayX = 660 + (int) std::ceil(regularFont(11.0f).getStringWidthFloat("Latency "));
+    const auto label = componenttest::brightestColour(image, { 660, 620, delayX - 660, 14 });
+    const auto delay = componenttest::brightestColour(image, { delayX, 620, 60, 14 });
+    EXPECT_GT(label.getRed(), 0x40) << label.toDisplayString(false);   // thin text: short of full cover
+    EXPECT_LE(label.getRed(), palette::textFaint.getRed()) << label.toDisplayString(false);
+    EXPECT_TRUE(isNear(delay, palette::textDim, 8)) << delay.toDisplayString(false);
 }
 
 TEST_F(EditorWindow, KeyFinderProgressBarUnderItsButton)
@@ -253,14 +260,26 @@ TEST_F(StandaloneEditor, MicBannerFollowsTheInputMuteWithinOneTick)
     EXPECT_EQ(editor->micBanner.getBounds(), juce::Rectangle<int>(20, 325, 600, 44));
 }
 
+// Two things keep the sheet above the banner the timer brings to the front: the sheet is always on
+// top, and the timer brings it to the front again. Either alone must do, so each is tried alone.
 TEST_F(StandaloneEditor, SheetStaysAboveTheBanner)
 {
-    editor->showSettings(true);
-    processor.inputMuted.store(true);
-    tick();
-    ASSERT_TRUE(editor->micBanner.isVisible());
-    const auto indexOf = [this] (juce::Component& c) { return editor->getIndexOfChildComponent(&c); };
-    EXPECT_GT(indexOf(*editor->settingsSheet), indexOf(editor->micBanner));
+    for (const bool alwaysOnTop : { true, false })
+    {
+        SCOPED_TRACE(alwaysOnTop ? "always on top" : "brought to the front again");
+        openEditor();
+        auto& sheet = *editor->settingsSheet;
+        sheet.setAlwaysOnTop(alwaysOnTop);
+        editor->showSettings(true);
+        processor.inputMuted.store(true);
+        tick();
+        ASSERT_TRUE(editor->micBanner.isVisible());
+        EXPECT_GT(editor->getIndexOfChildComponent(&sheet), editor->getIndexOfChildComponent(&editor->micBanner));
+        // A click where the banner lies lands on the sheet.
+        editor->setVisible(true);
+        EXPECT_EQ(editor->getComponentAt(editor->micBanner.getBounds().getCentre()), &sheet);
+        processor.inputMuted.store(false);
+    }
 }
 
 TEST_F(EditorWindow, MicBannerNeverShowsInThePlugin)

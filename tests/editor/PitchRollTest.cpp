@@ -65,6 +65,17 @@ TEST_F(PitchRollTest, LanesOfAllowedNotesAreLit)
     EXPECT_EQ(held.getPixelAt(x, juce::roundToInt(pitchY(6200))), palette::deep);
 }
 
+// At a display rate under one frame a second (a host rate under 1 Hz) a second is shorter than a
+// frame: no second lines, rather than thousands of them washing the plot white.
+TEST_F(PitchRollTest, NoSecondGridUnderOneFrameASecond)
+{
+    processor.currentSampleRate.store(0.01);
+    processor.hopSize.store(1);
+    roll.readPosition = 300.0;
+    const auto image = paintOver(roll, juce::Colours::red);
+    EXPECT_EQ(image.getPixelAt(300, juce::roundToInt(pitchY(6100))), palette::deep);
+}
+
 TEST_F(PitchRollTest, TracesRunWhereTheFramesPutThemAndBreakOnSilence)
 {
     for (std::int64_t f = 100; f <= 400; ++f)

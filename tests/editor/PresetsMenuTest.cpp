@@ -79,7 +79,28 @@ protected:
         return editor->presetButton.getButtonText();
     }
 
-    juce::File trashFolder() const { return home.folder().getChildFile(".local/share/Trash/files"); }
+    // What this test moved into the desktop trash (under $XDG_DATA_HOME, which the tests' main
+    // points at a temporary folder), as its info files tell: where each came from, where it is.
+    struct TrashEntry
+    {
+        juce::File original, trashed;
+    };
+    std::vector<TrashEntry> trashedFromThisHome() const
+    {
+        const auto trash = juce::File(juce::SystemStats::getEnvironmentVariable("XDG_DATA_HOME", {})).getChildFile("Trash");
+        std::vector<TrashEntry> entries;
+        for (const auto& info : trash.getChildFile("info").findChildFiles(juce::File::findFiles, false, "*.trashinfo"))
+        {
+            juce::StringArray lines;
+            lines.addLines(info.loadFileAsString());
+            if (lines[0] != "[Trash Info]" || ! lines[2].startsWith("DeletionDate="))
+                continue;
+            const juce::File original { juce::URL::removeEscapeChars(lines[1].fromFirstOccurrenceOf("Path=", false, false)) };
+            if (original.isAChildOf(home.folder()))
+                entries.push_back({ original, trash.getChildFile("files").getChildFile(info.getFileNameWithoutExtension()) });
+        }
+        return entries;
+    }
 
     testsupport::TemporaryHome home;
 };
@@ -110,7 +131,11 @@ TEST_F(PresetsMenu, ChoosingAFactoryPresetSetsItsValuesAndTellsTheHost)
     const auto& row = PexaProcessor::factoryPresets()[3];
     for (size_t i = 0; i < presetParameterIds.size(); ++i)
         EXPECT_NEAR(valueOf(processor, presetParameterIds[i]), row.values[i], 1.0e-3f) << presetParameterIds[i];
-    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "program"), host.events.end());
+    // Announced once, after the values, so that the host reads the program's values.
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "program"), 1);
+    const auto announced = std::find(host.events.begin(), host.events.end(), "program");
+    EXPECT_EQ(std::find_if(announced, host.events.end(), [](const juce::String& e) { return e.startsWith("set "); }),
+              host.events.end());
     EXPECT_EQ(tickedOf(menuItems()), std::vector<juce::String> { "Talk & Rap" });
     EXPECT_EQ(buttonText(), "Talk & Rap" + arrow);
 }
@@ -168,9 +193,13 @@ TEST_F(PresetsMenu, SaveChooseOverwriteAndDelete)
 
     // Delete: into the trash without asking; the button falls back to the program's row.
     setInUnits(processor, "humanize", 33.0f);
+    const auto verseText = verseFile.loadFileAsString();
     choose(902);
     EXPECT_FALSE(verseFile.exists());
-    EXPECT_TRUE(trashFolder().getChildFile("Verse.qppreset").existsAsFile());
+    const auto trashed = trashedFromThisHome();
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(trashed[0].original, verseFile);
+    EXPECT_EQ(trashed[0].trashed.loadFileAsString(), verseText);
     EXPECT_TRUE(processor.currentUserPreset.name.isEmpty());
     EXPECT_EQ(valueOf(processor, "humanize"), 33.0f); // the parameters stay
     EXPECT_EQ(processor.getCurrentProgram(), 0);
@@ -260,12 +289,21 @@ TEST_F(PresetsMenu, AFileWithAnOutOfRangeValueIsClampedWhenChosen)
     const auto folder = PexaProcessor::presetsFolder();
     folder.createDirectory();
     folder.getChildFile("Fast.qppreset")
-        .replaceWithText("<?xml version=\"1.0\"?>\n<QuorvelPexaPreset name=\"Fast\" speed=\"900\" humanize=\"5\" amount=\"80\" "
-                         "leeway=\"0\" voice=\"1\" formant=\"0\" transpose=\"0\"/>\n");
+        .replaceWithText("<?xml version=\"1.0\"?>\n<QuorvelPexaPreset name=\"Fast\" speed=\"900\" humanize=\"5.4\" amount=\"80\" "
+                         "leeway=\"0\" voice=\"1\" formant=\"0\" transpose=\"-40\"/>\n");
+    HostRecorder host { processor };
     choose(1000);
     EXPECT_EQ(processor.currentUserPreset.name, "Fast");
     EXPECT_EQ(valueOf(processor, "speed"), 400.0f);
     EXPECT_EQ(valueOf(processor, "humanize"), 5.0f);
+    EXPECT_EQ(valueOf(processor, "transpose"), -12.0f);
+
+    // The parameter holds any value to its range by itself; what the host is told is the value
+    // the editor sends, which must already lie in the range and on the step.
+    const auto normalised = [this] (const char* id, float value) { return processor.apvts.getParameter(id)->convertTo0to1(value); };
+    EXPECT_EQ(host.lastValueSent["speed"], 1.0f);
+    EXPECT_EQ(host.lastValueSent["humanize"], normalised("humanize", 5.0f));
+    EXPECT_EQ(host.lastValueSent["transpose"], 0.0f);
 }
 
 TEST_F(PresetsMenu, DeleteMovesOnlyTheFirstFileOfThatName)
@@ -280,10 +318,25 @@ TEST_F(PresetsMenu, DeleteMovesOnlyTheFirstFileOfThatName)
     for (const auto& preset : processor.listUserPresets())
         left += preset.name == "Verse" ? 1 : 0;
     EXPECT_EQ(left, 1);
-    EXPECT_EQ(trashFolder().getNumberOfChildFiles(juce::File::findFiles), 1);
+    EXPECT_EQ(trashedFromThisHome().size(), 1u);
 
     // Without a user preset in use there is nothing to delete: the item is absent.
     EXPECT_EQ(find(menuItems(), "Delete " + quoted("Verse")), nullptr);
+}
+
+// A file manager restores a trashed file to the path its info file names: the preset is back.
+TEST_F(PresetsMenu, ADeletedPresetCanBeRestoredFromTheTrash)
+{
+    saveAsNewPreset("Verse");
+    choose(902);
+    EXPECT_EQ(find(menuItems(), "Verse"), nullptr);
+    const auto trashed = trashedFromThisHome();
+    ASSERT_EQ(trashed.size(), 1u);
+
+    ASSERT_TRUE(trashed[0].trashed.moveFileTo(trashed[0].original));
+    ASSERT_NE(find(menuItems(), "Verse"), nullptr);
+    choose(1000);
+    EXPECT_EQ(processor.currentUserPreset.name, "Verse");
 }
 
 TEST_F(PresetsMenu, ShowTheFolderCreatesIt)

@@ -3,6 +3,8 @@
 
 #include "ComponentTestSupport.h"
 #include "EditorFixture.h"
+#include "FakeAudioDevices.h"
+#include "WindowPixels.h"
 
 namespace editortest
 {
@@ -170,6 +172,88 @@ TEST_F(StandaloneSheet, MuteSwitchFollowsTheProcessor)
     processor.inputMuted.store(false);
     tick();
     EXPECT_FALSE(sheet().muteSwitch.on);
+}
+// The standalone's sheet on an open device of the tests' fake type.
+class SheetOnADevice : public EditorFixture
+{
+protected:
+    SheetOnADevice()
+    {
+        deviceManager.addAudioDeviceType(std::make_unique<testsupport::FakeAudioDeviceType>(
+            juce::StringArray { "Out A", "Out B" }, juce::StringArray { "In A" }));
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.bufferSize = 128;
+        deviceManager.initialise(2, 2, nullptr, true, {}, &setup);
+        processor.isStandalone = true;
+        processor.deviceManager = &deviceManager;
+        openEditor();
+    }
+    ~SheetOnADevice() override { editor.reset(); }
+
+    SettingsSheet& sheet() { return *editor->settingsSheet; }
+
+    void change(std::function<void(juce::AudioDeviceManager::AudioDeviceSetup&)> edit)
+    {
+        auto setup = deviceManager.getAudioDeviceSetup();
+        edit(setup);
+        ASSERT_EQ(deviceManager.setAudioDeviceSetup(setup, true), "");
+        windowtest::pumpMessages(50); // the change message arrives
+    }
+
+    juce::AudioDeviceManager deviceManager;
+};
+
+TEST_F(SheetOnADevice, ShowsTheDeviceWhenShownAndFollowsItsChangesOnlyWhileVisible)
+{
+    const juce::String dot { juce::CharPointer_UTF8("  \xc2\xb7  ") };
+    editor->showSettings(true);
+    EXPECT_EQ(sheet().outputChip.text, "Out A");
+    EXPECT_EQ(sheet().inputChip.text, "In A");
+    EXPECT_EQ(sheet().sampleRateChip.text, "48000 Hz");
+    EXPECT_EQ(sheet().bufferChip.text, "128 samples" + dot + "2.7 ms");
+    EXPECT_EQ(sheet().bufferReadout.text, sheet().bufferChip.text);
+    EXPECT_EQ(sheet().midiInChip.text, "None") << "no MIDI devices here";
+    EXPECT_EQ(sheet().midiOutChip.text, "None");
+
+    change([](auto& setup) { setup.outputDeviceName = "Out B"; setup.sampleRate = 44100.0; });
+    EXPECT_EQ(sheet().outputChip.text, "Out B");
+    EXPECT_EQ(sheet().sampleRateChip.text, "44100 Hz");
+    EXPECT_EQ(sheet().bufferReadout.text, "128 samples" + dot + "2.9 ms");
+
+    editor->showSettings(false);
+    change([](auto& setup) { setup.bufferSize = 256; });
+    EXPECT_EQ(sheet().bufferChip.text, "128 samples" + dot + "2.9 ms") << "hidden, it waits to be shown";
+    editor->showSettings(true);
+    EXPECT_EQ(sheet().bufferChip.text, "256 samples" + dot + "5.8 ms");
+    EXPECT_EQ(sheet().bufferReadout.text, sheet().bufferChip.text);
+
+    deviceManager.closeAudioDevice();
+    sheet().refresh();
+    EXPECT_EQ(sheet().sampleRateChip.text, juce::String(juce::CharPointer_UTF8("\xe2\x80\x93")));
+    EXPECT_EQ(sheet().bufferReadout.text, sheet().sampleRateChip.text);
+    EXPECT_EQ(sheet().outputChip.text, "Out B") << "the set-up keeps its device while it is closed";
+}
+
+TEST(SettingsSheetMidiTexts, EnabledInputsByNameOrCountAndTheChosenOutput)
+{
+    const juce::Array<juce::MidiDeviceInfo> inputs { juce::MidiDeviceInfo { "Quorvel Pexa", "in-own" },
+                                                     juce::MidiDeviceInfo { "Keys", "in-keys" },
+                                                     juce::MidiDeviceInfo { "Pads", "in-pads" } };
+    const auto enabled = [](std::initializer_list<const char*> ids)
+    {
+        const juce::StringArray on(ids.begin(), (int) ids.size());
+        return [on](const juce::String& id) { return on.contains(id); };
+    };
+    EXPECT_EQ(midiInputsText(inputs, enabled({})), "None");
+    EXPECT_EQ(midiInputsText(inputs, enabled({ "in-pads" })), "Pads");
+    EXPECT_EQ(midiInputsText(inputs, enabled({ "in-own", "in-keys", "in-pads" })), "3 inputs") << "the own port counts";
+    EXPECT_EQ(midiInputsText({}, enabled({ "in-keys" })), "None");
+
+    const juce::Array<juce::MidiDeviceInfo> outputs { juce::MidiDeviceInfo { "Synth", "out-synth" },
+                                                      juce::MidiDeviceInfo { "loopMIDI Port", "out-loop" } };
+    EXPECT_EQ(midiOutputText(outputs, "out-loop"), "loopMIDI Port");
+    EXPECT_EQ(midiOutputText(outputs, "out-gone"), "None");
+    EXPECT_EQ(midiOutputText(outputs, ""), "None");
 }
 } // namespace
 } // namespace editortest

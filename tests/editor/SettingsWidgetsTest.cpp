@@ -66,8 +66,13 @@ TEST(SettingsSwitch, ClickReleasedInsideFlipsAndReports)
     componenttest::click(widget, { 54.0f, 10.0f });  // the right edge is outside
     EXPECT_EQ(reported.size(), 2u);
 
-    widget.on = true;  // the owner setting the state reports nothing
+    // The owner sets the state without a report; the next click turns it from there.
+    widget.on = true;
+    widget.repaint();
     EXPECT_EQ(reported.size(), 2u);
+    componenttest::click(widget, { 20.0f, 10.0f });
+    EXPECT_FALSE(widget.on);
+    EXPECT_EQ(reported, (std::vector<bool> { true, false, false }));
 }
 
 TEST(SettingsChip, MenuFieldHasBoxTextAndTriangle)
@@ -116,6 +121,33 @@ TEST(SettingsChip, ClickReleasedInsideRunsOnClick)
 
     chip.setText("3 inputs");
     EXPECT_EQ(chip.text, "3 inputs");
+}
+
+// The sheet sets every chip and readout on each refresh: only a changed text repaints.
+TEST(SettingsTextWidgets, RepaintOnlyWhenTheirTextChanges)
+{
+    settingsui::Chip chip("48000 Hz", true);
+    settingsui::Readout readout;
+    readout.setText("48000 Hz");
+    const auto check = [] (auto& widget)
+    {
+        widget.setSize(110, 22);
+        int repaints = 0;
+        componenttest::countRepaints(widget, repaints);
+        widget.setText("48000 Hz");
+        EXPECT_EQ(repaints, 0);
+        widget.setText("44100 Hz");
+        EXPECT_EQ(repaints, 1);
+        EXPECT_EQ(widget.text, "44100 Hz");
+    };
+    {
+        SCOPED_TRACE("chip");
+        check(chip);
+    }
+    {
+        SCOPED_TRACE("readout");
+        check(readout);
+    }
 }
 
 TEST(SettingsReadout, TextIsRightAlignedInAPlainBox)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,36 @@ INSTANTIATE_TEST_SUITE_P(DefaultVoiceRange, FrameSizes,
                                            DerivedSizes { 48000.0, 4, 34, 162, 13, 162 },
                                            DerivedSizes { 96000.0, 9, 67, 145, 11, 145 }),
                          [](const ::testing::TestParamInfo<DerivedSizes>& sizes) { return std::to_string((int) sizes.param.sampleRate) + "Hz"; });
+
+// At rates whose half lies at or under the 2400 Hz analysis low-pass or the 3 kHz high-pass of the
+// crossfade, those filters pass everything or nothing. A breathy tone an octave down, so that the
+// shifter splices with little correlation, keeps the audio near its own level and the outputs
+// finite.
+TEST(FrameLowRates, FiltersAtOrPastHalfTheRateKeepTheSignalSound)
+{
+    for (const double rate : { 100.0, 1000.0, 3000.0, 4000.0, 4799.0, 4800.0, 5000.0, 5500.0, 6000.0 })
+    {
+        SCOPED_TRACE(rate);
+        PitchEngine engine;
+        engine.config.transposeCents = -1200.0;
+        engine.prepare(rate, 1);
+
+        std::mt19937 random(7);
+        std::normal_distribution<float> breath(0.0f, 0.1f);
+        std::vector<float> signal(100000);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] = (float) (0.4 * std::sin(6.283185307179586 * (double) i / 37.3)) + breath(random);
+        float inputPeak = 0.0f;
+        for (const float x : signal)
+            inputPeak = std::max(inputPeak, std::abs(x));
+        processMono(engine, signal, 0, (int) signal.size());
+
+        EXPECT_TRUE(std::all_of(signal.begin(), signal.end(), [inputPeak](float x) { return std::abs(x) <= 2.0f * inputPeak; }));
+        EXPECT_TRUE(std::isfinite(engine.getDelay()));
+        EXPECT_TRUE(std::isfinite(engine.getDetectedPitch()));
+        EXPECT_TRUE(std::isfinite(engine.frameState().windowEnergy));
+    }
+}
 
 TEST(FrameVoiceRanges, LagsFollowTheVoiceRange)
 {

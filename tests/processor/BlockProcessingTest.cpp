@@ -194,6 +194,44 @@ TEST(BlockReprepare, UnplayableRatesGiveTunedFiniteAudio)
     }
 }
 
+// Any finite positive rate is taken, at preparation or when a block arrives at it: very low rates
+// give finite audio, the high rates some hosts offer tune the voice as at 44.1 kHz.
+TEST(BlockReprepare, EveryPositiveRateIsTakenAndGivesFiniteAudio)
+{
+    const struct
+    {
+        double rate;
+        bool tuned;
+    } rows[] = { { 0.5, false }, { 100.0, false }, { 299.0, false }, { 4799.0, false }, { 6000.0, false },
+                 { 705600.0, true }, { 768000.0, true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rate);
+        const auto voice = processortest::steadyVoice(testsignals::hzFromCents(6935.0),
+                                                      std::max(0.5, 20000.0 / row.rate), 0.5, row.rate);
+        Harness atPreparation(row.rate, 1);
+        atPreparation.run(voice, 512);
+
+        Harness afterPreparation(44100.0, 1);
+        afterPreparation.processor.setRateAndBufferSizeDetails(row.rate, 512);
+        afterPreparation.run(voice, 512);
+
+        for (const auto* harness : { &atPreparation, &afterPreparation })
+        {
+            EXPECT_EQ(harness->processor.pitchEngine().getSampleRate(), row.rate);
+            EXPECT_EQ(harness->processor.hopSize.load(), std::max(1, (int) (row.rate / 150.0)));
+            const auto& out = harness->output[0];
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float x) { return std::isfinite(x); }));
+            EXPECT_TRUE(std::isfinite(harness->processor.latencyMs.load()));
+            ASSERT_FALSE(harness->frames.empty());
+            if (row.tuned)
+            {
+                EXPECT_NEAR(harness->frames.back().outputCents, 6900.0f, 5.0f);
+            }
+        }
+    }
+}
+
 TEST(BlockFrames, FramesFollowTheSampleCountWhateverTheBlocks)
 {
     const std::vector<std::vector<int>> blockPatterns {

@@ -81,40 +81,58 @@ TEST(Programs, TableRowsOfACategoryAreContiguousAndRowZeroIsTheDefaults)
         EXPECT_EQ(raw(processor, presetParameterIds[i]), presets[0].values[i]) << presetParameterIds[i];
 }
 
-TEST(Programs, AProgramSetsItsSevenValuesOneGestureEachAndIsAnnounced)
+// The host's program change and the editor's choice apply a program alike; only the editor's is
+// announced, since the host knows of its own.
+TEST(Programs, AProgramSetsItsSevenValuesOneGestureEachAndOnlyTheEditorsChoiceIsAnnounced)
 {
-    PexaProcessor processor;
-    processor.setParameterWithGesture("key", 4);
-    processor.setParameterWithGesture("scale", 2);
-    processor.setParameterWithGesture("bypass", 1);
-    processor.customNoteMask = 0x155;
-
-    HostRecorder host;
-    processor.addListener(&host);
-    processor.setCurrentProgram(8);
-    processor.removeListener(&host);
-
     const struct
     {
-        const char* id;
-        float value;
-    } expected[] = { { "speed", 20 }, { "humanize", 0 }, { "amount", 100 }, { "leeway", 0 },
-                     { "voice", 1 },  { "formant", 0 },  { "transpose", -12 } };
-    std::vector<std::string> expectedLog;
-    for (const auto& row : expected)
-    {
-        EXPECT_EQ(raw(processor, row.id), row.value) << row.id;
-        for (const char* step : { "begin ", "value ", "end " })
-            expectedLog.push_back(step + std::string(row.id));
-    }
-    EXPECT_EQ(host.log, expectedLog);
-    EXPECT_EQ(host.programChanges, 1);
+        const char* who;
+        void (*select)(PexaProcessor&, int);
+        int notices;
+    } ways[] = {
+        { "host", [](PexaProcessor& p, int index) { p.setCurrentProgram(index); }, 0 },
+        { "editor", [](PexaProcessor& p, int index) { p.chooseProgram(index); }, 1 },
+    };
 
-    EXPECT_EQ(processor.getCurrentProgram(), 8);
-    EXPECT_EQ(raw(processor, "key"), 4.0f);
-    EXPECT_EQ(raw(processor, "scale"), 2.0f);
-    EXPECT_EQ(raw(processor, "bypass"), 1.0f);
-    EXPECT_EQ(processor.customNoteMask.load(), 0x155);
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.who);
+        PexaProcessor processor;
+        processor.setParameterWithGesture("key", 4);
+        processor.setParameterWithGesture("scale", 2);
+        processor.setParameterWithGesture("bypass", 1);
+        processor.customNoteMask = 0x155;
+        processor.currentUserPreset.name = "Verse";
+
+        HostRecorder host;
+        processor.addListener(&host);
+        way.select(processor, 8);
+        processor.removeListener(&host);
+
+        const struct
+        {
+            const char* id;
+            float value;
+        } expected[] = { { "speed", 20 }, { "humanize", 0 }, { "amount", 100 }, { "leeway", 0 },
+                         { "voice", 1 },  { "formant", 0 },  { "transpose", -12 } };
+        std::vector<std::string> expectedLog;
+        for (const auto& row : expected)
+        {
+            EXPECT_EQ(raw(processor, row.id), row.value) << row.id;
+            for (const char* step : { "begin ", "value ", "end " })
+                expectedLog.push_back(step + std::string(row.id));
+        }
+        EXPECT_EQ(host.log, expectedLog);
+        EXPECT_EQ(host.programChanges, way.notices);
+
+        EXPECT_EQ(processor.getCurrentProgram(), 8);
+        EXPECT_TRUE(processor.currentUserPreset.name.isEmpty());
+        EXPECT_EQ(raw(processor, "key"), 4.0f);
+        EXPECT_EQ(raw(processor, "scale"), 2.0f);
+        EXPECT_EQ(raw(processor, "bypass"), 1.0f);
+        EXPECT_EQ(processor.customNoteMask.load(), 0x155);
+    }
 }
 
 TEST(Programs, OutOfRangeProgramsChangeAndAnnounceNothing)
@@ -124,7 +142,10 @@ TEST(Programs, OutOfRangeProgramsChangeAndAnnounceNothing)
     HostRecorder host;
     processor.addListener(&host);
     for (const int index : { 11, -1, 1000 })
+    {
         processor.setCurrentProgram(index);
+        processor.chooseProgram(index);
+    }
     processor.removeListener(&host);
 
     EXPECT_TRUE(host.log.empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -93,6 +94,40 @@ TEST(ProcessorRealTime, ProcessBlockAllocatesNothingOncePrepared)
     processor.setMidiSink(nullptr);
 }
 
+// Block by block, with the sinks swapped between blocks: every block that produced events reaches
+// the registered sink once, and no block reaches a sink that setMidiSink has replaced or cleared.
+TEST(ProcessorRealTime, ASinkIsCalledOnlyWhileItIsRegistered)
+{
+    processortest::Harness harness;
+    // Phrases of 150 ms with 100 ms pauses: a note starts and ends in every quarter second.
+    auto voice = processortest::steadyVoice(220.0, 3.0);
+    for (size_t i = 0; i < voice.size(); ++i)
+        if (i % 11025 >= 6615)
+            voice[i] = 0.0f;
+    CountingSink sinks[2];
+    PexaProcessor::MidiSink* const steps[] = { &sinks[0], &sinks[1], nullptr, &sinks[0], nullptr, &sinks[1] };
+    const size_t stepLength = voice.size() / std::size(steps);
+
+    for (size_t step = 0; step < std::size(steps); ++step)
+    {
+        SCOPED_TRACE(step);
+        harness.processor.setMidiSink(steps[step]);
+        int blocksWithEvents = 0;
+        for (size_t start = step * stepLength; start + 256 <= (step + 1) * stepLength; start += 256)
+        {
+            const auto eventsBefore = harness.events.size();
+            const int callsBefore[] = { sinks[0].calls.load(), sinks[1].calls.load() };
+            harness.block(voice, start, 256);
+            const bool hadEvents = harness.events.size() > eventsBefore;
+            blocksWithEvents += hadEvents ? 1 : 0;
+            for (int i = 0; i < 2; ++i)
+                ASSERT_EQ(sinks[i].calls.load(), callsBefore[i] + (hadEvents && steps[step] == &sinks[i] ? 1 : 0))
+                    << "sink " << i << " at sample " << start;
+        }
+        EXPECT_GE(blocksWithEvents, 2);   // a note began and ended
+    }
+}
+
 // A sink that knows whether it is registered: it counts the calls that reach it after
 // setMidiSink replaced it, and the events that are not the tuned voice's notes on channel 1.
 struct WatchfulSink : PexaProcessor::MidiSink
@@ -115,9 +150,14 @@ struct WatchfulSink : PexaProcessor::MidiSink
 };
 
 // Under ThreadSanitizer it fails on any data race between the audio thread and a thread that does
-// what the editor, a host and the standalone do meanwhile; in every build it checks what the two
-// threads see of each other: whole display frames, and sinks called only while registered, with
-// the block's own notes.
+// what the editor, a host and the standalone do meanwhile: that is what this test is for, and only
+// ThreadSanitizer judges it. A torn display frame or a call into a sink after setMidiSink replaced
+// it would need the two threads to meet within a few instructions, which almost never happens
+// here, so the checks for them catch only gross faults. The sink's hand-over is checked block by
+// block in ASinkIsCalledOnlyWhileItIsRegistered, and with the audio thread held inside a sink in
+// ProcessorLifecycle.DetachingTheSinkWaitsForARunningHandler. What holds whatever the timing is
+// checked in every build: frames were written, every value read is finite, and sinks get the
+// block's own notes only.
 TEST(ProcessorRealTime, AudioAndMessageThreadsShareStateWithoutRaces)
 {
     PexaProcessor processor;

@@ -108,16 +108,32 @@ TEST_F(JackDeviceMenusTest, RateAndBufferMenusAreTheServersOwn)
     const auto sizes = bufferMenu(manager);
     ASSERT_TRUE(sizes.has_value());
     EXPECT_EQ(itemsOf(sizes->menu), (std::vector<Item> { { 1, bufferSizeText(buffer, rate), true, true } }));
+
+    // The menu holds the server's one size, and choosing the size in effect changes nothing. A
+    // size held from before the server changed its own is applied as the user's choice: the
+    // server keeps its size, and the device stays open on it.
+    ASSERT_EQ(manager.createStateXml(), nullptr);
+    const juce::Array<int> heldBefore { buffer * 2 };
+    chooseBufferSize(manager, heldBefore, 1);
+    ASSERT_NE(manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ(manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), buffer);
+    EXPECT_NE(manager.createStateXml(), nullptr) << "kept as the user's own choice";
     chooseBufferSize(manager, sizes->items, 1);
     EXPECT_EQ(manager.getCurrentAudioDevice()->getCurrentBufferSizeSamples(), buffer);
 }
 
-// A device manager on the tests' fake devices, with rates and buffer sizes to choose from.
-std::unique_ptr<juce::AudioDeviceManager> fakeManager(juce::StringArray outputs, juce::StringArray inputs)
+// A device manager on the tests' fake devices, with rates and buffer sizes to choose from, opened
+// at the size given (0: the device's own); the refused sizes are listed but do not open.
+std::unique_ptr<juce::AudioDeviceManager> fakeManager(juce::StringArray outputs, juce::StringArray inputs,
+                                                      juce::Array<int> refusedBufferSizes = {}, int bufferSize = 0)
 {
     auto manager = std::make_unique<juce::AudioDeviceManager>();
-    manager->addAudioDeviceType(std::make_unique<testsupport::FakeAudioDeviceType>(std::move(outputs), std::move(inputs)));
-    manager->initialise(2, 2, nullptr, true);
+    auto type = std::make_unique<testsupport::FakeAudioDeviceType>(std::move(outputs), std::move(inputs));
+    type->refuseBufferSizes(std::move(refusedBufferSizes));
+    manager->addAudioDeviceType(std::move(type));
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.bufferSize = bufferSize;
+    manager->initialise(2, 2, nullptr, true, {}, &setup);
     return manager;
 }
 
@@ -148,6 +164,41 @@ TEST(DeviceMenus, RatesAndBufferSizesOfTheOpenDeviceWithTheCurrentOnesTicked)
     chooseDevice(*manager, outputs->items, false, 2);
     EXPECT_EQ(manager->getAudioDeviceSetup().outputDeviceName, "Out B");
     EXPECT_EQ(manager->getAudioDeviceSetup().inputDeviceName, "In A");
+}
+
+// The device manager closes a device that cannot open with the set-up chosen: the device then
+// runs at its own default size, or, when it cannot do that either, as it ran before the choice.
+TEST(DeviceMenus, AChoiceTheDeviceCannotOpenWithLeavesItPlaying)
+{
+    struct Case
+    {
+        const char* what;
+        juce::Array<int> refused;
+        int expectedSize;
+        bool madeAChoice;
+    };
+    const Case cases[] = {
+        { "the device's own size", { 256 }, 512, true },
+        { "the set-up before", { 256, 512 }, 128, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto manager = fakeManager({ "Out A", "Out B" }, { "In A" }, c.refused, 128);
+        ASSERT_NE(manager->getCurrentAudioDevice(), nullptr);
+        ASSERT_EQ(manager->getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 128);
+        ASSERT_EQ(manager->createStateXml(), nullptr);
+
+        const auto sizes = bufferMenu(*manager);
+        ASSERT_TRUE(sizes.has_value());
+        chooseBufferSize(*manager, sizes->items, sizes->items.indexOf(256) + 1);
+        auto* device = manager->getCurrentAudioDevice();
+        ASSERT_NE(device, nullptr) << "no audio after the choice";
+        EXPECT_TRUE(device->isOpen());
+        EXPECT_EQ(device->getCurrentBufferSizeSamples(), c.expectedSize);
+        EXPECT_EQ(manager->getAudioDeviceSetup().outputDeviceName, "Out A");
+        EXPECT_EQ(manager->createStateXml() != nullptr, c.madeAChoice) << "what runs is saved only when it is a choice";
+    }
 }
 
 TEST(DeviceMenus, NoTypeOrNoOpenDeviceOpensNoMenu)
@@ -229,6 +280,9 @@ TEST(SettingsSheetDevices, ChipsOpenTheirMenusAndOpenHidesTheSheetFirst)
     windowtest::ShownWindow shown(sheet);
     ASSERT_TRUE(shown.isShown());
     sheet.refresh();
+    // A popup menu closes itself while none of the program's windows has focus; a user's pointer
+    // is on the sheet when a chip is clicked.
+    shown.pointTo(sheet.getLocalPoint(&sheet.outputChip, sheet.outputChip.getLocalBounds().getCentre()));
 
     for (auto* chip : { &sheet.outputChip, &sheet.inputChip, &sheet.sampleRateChip, &sheet.bufferChip,
                         &sheet.midiInChip, &sheet.midiOutChip })

@@ -150,12 +150,20 @@ protected:
         return client.recording(0);
     }
 
+    // Closes the window as its close button does, and expects the program to end cleanly having
+    // saved its files: the two that every save writes are taken away first, so they must come
+    // from this close.
     void closeAndExpectEnd(ProgramProcess& program)
     {
+        const auto stateFile = dataFolder().getChildFile("state.bin");
+        const auto guardedFile = dataFolder().getChildFile("midi-guarded.txt");
+        stateFile.deleteFile();
+        guardedFile.deleteFile();
         window.closeLikeTheWindowManager();
         ASSERT_TRUE(program.waitForExit(60000)) << "the program did not end after its window was closed";
         EXPECT_EQ(program.exitCode(), 0);
-        EXPECT_FALSE(window.exists());
+        EXPECT_TRUE(stateFile.existsAsFile()) << "the close saved no state";
+        EXPECT_TRUE(guardedFile.existsAsFile()) << "the close saved no guarded inputs";
     }
 
     testsupport::TemporaryHome home;
@@ -210,11 +218,13 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
     ASSERT_TRUE(stateFile.existsAsFile());
     ASSERT_TRUE(deviceFile.existsAsFile());
     ASSERT_TRUE(guardedFile.existsAsFile());
-    EXPECT_EQ(guardedFile.getSize(), 0) << "no MIDI input was guarded";
+    EXPECT_EQ(guardedFile.getSize(), 0) << "nothing guarded: an empty file";
 
     // Between the starts the saved files are edited as a second session would have left them: the
-    // set-up names the voice's client as the input and output device, and the state allows only
-    // the notes of C# major. The second start must take both from the files.
+    // set-up names the voice's client as the input and output device, the state allows only the
+    // notes of C# major, and the guard had disabled two inputs whose devices are gone now (listed
+    // with LF line ends and blank lines, as a hand leaves them). The second start must take the
+    // set-up and the state from the files, and keep the two inputs listed, written back as its own.
     auto devices = juce::parseXML(deviceFile);
     ASSERT_NE(devices, nullptr);
     EXPECT_EQ(devices->getTagName(), "DEVICESETUP");
@@ -233,6 +243,7 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
         saved.getStateInformation(state);
         ASSERT_TRUE(stateFile.replaceWithData(state.getData(), state.getSize()));
     }
+    ASSERT_TRUE(guardedFile.replaceWithText("20:0\n\n   \n128:1\n", false, false, "\n"));
 
     // Second start: the program connects itself to the voice's client, and A3 sharp, outside C#
     // major, goes to A#3. Nothing is connected by hand.
@@ -259,6 +270,7 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
     restored.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     EXPECT_EQ(restored.apvts.getRawParameterValue("key")->load(), 1.0f);
     EXPECT_EQ(restored.apvts.getRawParameterValue("scale")->load(), 1.0f);
+    EXPECT_EQ(guardedFile.loadFileAsString(), "20:0\r\n128:1") << "the inputs of absent devices stay guarded";
 }
 
 TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsTheProgram)
@@ -297,8 +309,12 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
     }
     ASSERT_TRUE(opened) << "the menu did not open the settings dialog: " << seen;
 
+    // The dialog goes first, dismissed by the program; the main window then goes on the quit
+    // retried after it.
+    WindowEnds ends({ window.id(), dialog.id() });
     closeAndExpectEnd(*program);
-    EXPECT_FALSE(dialog.exists());
+    EXPECT_EQ(ends.waitForAll(10000), (std::vector<unsigned long> { dialog.id(), window.id() }))
+        << "the dialog (" << dialog.id() << ") did not close before the program ended";
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -135,4 +136,39 @@ void ProgramWindow::closeLikeTheWindowManager() const
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(xDisplay(display), window, False, NoEventMask, &event);
     XFlush(xDisplay(display));
+}
+
+WindowEnds::WindowEnds(std::vector<unsigned long> windowIds) : display(XOpenDisplay(nullptr)), watched(std::move(windowIds))
+{
+    if (display == nullptr)
+        return;
+    XSetErrorHandler(ignoreErrors);
+    for (const auto id : watched)
+        XSelectInput(xDisplay(display), id, StructureNotifyMask);
+    XSync(xDisplay(display), False);
+}
+
+WindowEnds::~WindowEnds()
+{
+    if (display != nullptr)
+        XCloseDisplay(xDisplay(display));
+}
+
+std::vector<unsigned long> WindowEnds::waitForAll(int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (display != nullptr && gone.size() < watched.size() && std::chrono::steady_clock::now() < end)
+    {
+        while (XPending(xDisplay(display)) > 0)
+        {
+            XEvent event {};
+            XNextEvent(xDisplay(display), &event);
+            const auto id = event.xdestroywindow.window;
+            if (event.type == DestroyNotify && std::find(watched.begin(), watched.end(), id) != watched.end()
+                && std::find(gone.begin(), gone.end(), id) == gone.end())
+                gone.push_back(id);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return gone;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // The program's top-level window on the X display, seen from outside the program as a user (and
 // the window manager) sees it.
@@ -19,6 +20,8 @@ public:
     bool waitFor(const std::string& title, int milliseconds);
     // Whether the window found is still there.
     bool exists() const;
+    // The X identifier of the window found; 0 before one was.
+    unsigned long id() const { return window; }
     juce::Rectangle<int> bounds() const;
     // What the window shows, read back from the X server.
     juce::Image grab() const;
@@ -31,4 +34,25 @@ public:
 private:
     void* display = nullptr; // the X connection, a Display*
     unsigned long window = 0;
+};
+
+// The order in which windows go, as the X server tells it: its reports of their destruction,
+// watched from construction on, on one connection of its own. A window its program destroyed
+// shows before those that went only because the program ended.
+class WindowEnds
+{
+public:
+    explicit WindowEnds(std::vector<unsigned long> windowIds);
+    ~WindowEnds();
+
+    WindowEnds(const WindowEnds&) = delete;
+    WindowEnds& operator=(const WindowEnds&) = delete;
+
+    // Waits, at most this long, until every window watched has gone; the ones gone, in the order
+    // in which they went.
+    std::vector<unsigned long> waitForAll(int milliseconds);
+
+private:
+    void* display = nullptr; // a Display*
+    std::vector<unsigned long> watched, gone;
 };

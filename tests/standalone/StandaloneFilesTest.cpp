@@ -8,9 +8,33 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
+// The state file read as another program changes its size: right after the reader has asked for
+// its length, the file on disk is cut or extended to the size given.
+class ResizedWhileRead : public juce::FileInputStream
+{
+public:
+    ResizedWhileRead(const juce::File& stateFile, juce::int64 newSize) : juce::FileInputStream(stateFile), size(newSize) {}
+
+    juce::int64 getTotalLength() override
+    {
+        const auto length = juce::FileInputStream::getTotalLength();
+        if (! resized)
+        {
+            resized = true;
+            EXPECT_EQ(truncate(getFile().getFullPathName().toRawUTF8(), size), 0);
+        }
+        return length;
+    }
+
+private:
+    juce::int64 size;
+    bool resized = false;
+};
+
 class StandaloneFilesTest : public testing::Test
 {
 protected:
@@ -95,6 +119,17 @@ TEST_F(StandaloneFilesTest, GuardedInputsDropBlankLinesAndAreWrittenWithCrLf)
         EXPECT_EQ(files.readGuardedInputs(), c.expected) << juce::String(c.text).replace("\r", "\\r").replace("\n", "\\n");
     }
 
+    // A line of bytes that are not UTF-8 (an editor's, a broken disk's) costs no identifier around
+    // it: one lost would leave the input the guard disabled off for good. What is read is written
+    // back so that it reads the same.
+    writeRaw(files.guardedInputsFile(), bytesOf("20:0\r\n\x80\x81\xfe\r\n28:1"));
+    const auto read = files.readGuardedInputs();
+    ASSERT_EQ(read.size(), 3) << read.joinIntoString("|");
+    EXPECT_EQ(read[0], "20:0");
+    EXPECT_EQ(read[2], "28:1");
+    files.writeGuardedInputs(read);
+    EXPECT_EQ(files.readGuardedInputs(), read);
+
     files.writeGuardedInputs({ "id1", "id2" });
     EXPECT_EQ(files.guardedInputsFile().loadFileAsString(), "id1\r\nid2");
     files.writeGuardedInputs({});
@@ -133,8 +168,6 @@ TEST_F(StandaloneFilesTest, MissingOrBrokenFilesReadAsNothingSaved)
         EXPECT_EQ(files.readDeviceState(), nullptr) << text.substring(0, 40);
     }
 
-    writeRaw(files.guardedInputsFile(), bytesOf("\xff\xfe\xfd\r\n\x80\x81"));
-    EXPECT_LE(files.readGuardedInputs().size(), 2) << "undecodable bytes give at most two entries, never a crash";
 }
 
 TEST_F(StandaloneFilesTest, ABrokenStateFileLeavesTheProcessorAtItsDefaults)
@@ -160,6 +193,32 @@ TEST_F(StandaloneFilesTest, ABrokenStateFileLeavesTheProcessorAtItsDefaults)
         PexaProcessor processor;
         juce::MemoryBlock read;
         if (files.readState(read))
+            processor.setStateInformation(read.getData(), (int) read.getSize());
+        EXPECT_FLOAT_EQ(processor.apvts.getRawParameterValue("speed")->load(), 40.0f) << c.what;
+    }
+
+    // A file whose size changes while it is read (another program cutting it short or writing to
+    // it): the bytes that arrive are a whole state, with or without what follows it, so only the
+    // rule that they must be as many as the size said keeps them out.
+    juce::MemoryBlock trailed(state);
+    trailed.append(garbage.getData(), garbage.getSize());
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::int64 sizeWhileRead;
+    } resizedCases[] = {
+        { "cut short", trailed, (juce::int64) state.getSize() },
+        { "grown", state, (juce::int64) trailed.getSize() },
+    };
+    for (const auto& c : resizedCases)
+    {
+        writeRaw(files.stateFile(), c.bytes);
+        ResizedWhileRead in(files.stateFile(), c.sizeWhileRead);
+        ASSERT_TRUE(in.openedOk());
+        PexaProcessor processor;
+        juce::MemoryBlock read;
+        if (StandaloneFiles::readWhole(in, read))
             processor.setStateInformation(read.getData(), (int) read.getSize());
         EXPECT_FLOAT_EQ(processor.apvts.getRawParameterValue("speed")->load(), 40.0f) << c.what;
     }

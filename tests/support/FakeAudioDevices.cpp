@@ -7,9 +7,9 @@ namespace
 class FakeAudioDevice : public juce::AudioIODevice
 {
 public:
-    FakeAudioDevice(const juce::String& outputName, const juce::String& inputName)
+    FakeAudioDevice(const juce::String& outputName, const juce::String& inputName, juce::Array<int> refusedBufferSizes)
         : juce::AudioIODevice(outputName.isNotEmpty() ? outputName : inputName, "Fake"),
-          output(outputName), input(inputName)
+          output(outputName), input(inputName), refusedSizes(std::move(refusedBufferSizes))
     {
     }
 
@@ -24,6 +24,8 @@ public:
     juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels,
                       double sampleRate, int bufferSizeSamples) override
     {
+        if (refusedSizes.contains(bufferSizeSamples))
+            return "The device cannot run at " + juce::String(bufferSizeSamples) + " samples";
         activeInputs = inputChannels;
         activeOutputs = outputChannels;
         rate = getAvailableSampleRates().contains(sampleRate) ? sampleRate : 48000.0;
@@ -55,6 +57,7 @@ public:
     int getInputLatencyInSamples() override { return 0; }
 
 private:
+    const juce::Array<int> refusedSizes;
     juce::BigInteger activeInputs, activeOutputs;
     double rate = 48000.0;
     int bufferSize = 512;
@@ -91,6 +94,6 @@ juce::AudioIODevice* FakeAudioDeviceType::createDevice(const juce::String& outpu
     if ((outputDeviceName.isNotEmpty() && ! outputs.contains(outputDeviceName))
         || (inputDeviceName.isNotEmpty() && ! inputs.contains(inputDeviceName)))
         return nullptr;
-    return new FakeAudioDevice(outputDeviceName, inputDeviceName);
+    return new FakeAudioDevice(outputDeviceName, inputDeviceName, refusedSizes);
 }
 } // namespace testsupport

@@ -20,7 +20,12 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice(const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
 
+    // Devices made from now on fail to open at these buffer sizes, although they list them, as
+    // some drivers do.
+    void refuseBufferSizes(juce::Array<int> sizes) { refusedSizes = std::move(sizes); }
+
 private:
     juce::StringArray outputs, inputs;
+    juce::Array<int> refusedSizes;
 };
 } // namespace testsupport

@@ -123,11 +123,16 @@ juce::Image ShownWindow::grab() const
     return readWindowPixels(display.get(), windowId(), content.getWidth(), content.getHeight());
 }
 
+void ShownWindow::pointTo(juce::Point<int> position) const
+{
+    xdotool(pointerAt(position));
+}
+
 void ShownWindow::click(juce::Point<int> position) const
 {
     auto arguments = pointerAt(position);
     arguments.addArray({ "click", "1" });
-    runXdotool(arguments);
+    xdotool(arguments);
 }
 
 void ShownWindow::drag(juce::Point<int> from, juce::Point<int> to, int steps) const
@@ -140,14 +145,21 @@ void ShownWindow::drag(juce::Point<int> from, juce::Point<int> to, int steps) co
         arguments.addArray(pointerAt(from + (to - from) * step / steps));
     }
     arguments.addArray({ "mouseup", "1" });
-    runXdotool(arguments);
+    xdotool(arguments);
 }
 
 void ShownWindow::doubleClick(juce::Point<int> position) const
 {
     auto arguments = pointerAt(position);
     arguments.addArray({ "click", "--repeat", "2", "--delay", "80", "1" });
-    runXdotool(arguments);
+    xdotool(arguments);
+}
+
+void ShownWindow::pressKeys(const juce::StringArray& keys) const
+{
+    juce::StringArray arguments { "key", "--delay", "60" };
+    arguments.addArray(keys);
+    xdotool(arguments);
 }
 
 juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
@@ -155,13 +167,13 @@ juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
     return { "mousemove", "--window", juce::String(windowId()), juce::String(position.x), juce::String(position.y) };
 }
 
-void ShownWindow::runXdotool(const juce::StringArray& arguments) const
+void xdotool(const juce::StringArray& arguments)
 {
     juce::StringArray command { "xdotool" };
     command.addArray(arguments);
-    juce::ChildProcess xdotool;
-    if (xdotool.start(command))
-        xdotool.waitForProcessToFinish(5000);
+    juce::ChildProcess process;
+    if (process.start(command))
+        process.waitForProcessToFinish(5000);
     pumpMessages(200);
 }
 } // namespace windowtest

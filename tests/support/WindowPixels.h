@@ -16,6 +16,10 @@ juce::Image readWindowPixels(void* xDisplay, unsigned long window, int width, in
 // Runs JUCE's message loop for about this long: repaints, timers and window events happen.
 void pumpMessages(int milliseconds);
 
+// Runs xdotool with the arguments (real X input: pointer moves and clicks in screen coordinates,
+// typed text, keys), then lets the events arrive.
+void xdotool(const juce::StringArray& arguments);
+
 // Shows a component as a top-level window of its own size, with a title bar, until destroyed.
 // The component is not owned and must outlive the window.
 class ShownWindow
@@ -30,17 +34,21 @@ public:
     unsigned long windowId() const;
     // The window's pixels as the X server shows them (the component's size), read back with XGetImage.
     juce::Image grab() const;
+    // Moves the pointer onto a point of the component, where a user's hand would be; on a window
+    // manager whose focus follows the pointer (twm) that focuses the window.
+    void pointTo(juce::Point<int> position) const;
     // Moves the pointer to a point of the component and clicks the left button there (xdotool),
     // then lets the events arrive.
     void click(juce::Point<int> position) const;
     // Presses the left button at one point, moves the pointer to the other in steps and releases.
     void drag(juce::Point<int> from, juce::Point<int> to, int steps = 8) const;
+    // Presses and releases the keys one after another (xdotool key names, such as "Down" or
+    // "Return"), sent to the window that has the keyboard focus.
+    void pressKeys(const juce::StringArray& keys) const;
     // Two left clicks 80 ms apart at a point: a double-click.
     void doubleClick(juce::Point<int> position) const;
 
 private:
-    // Runs xdotool with the arguments, then lets the events arrive.
-    void runXdotool(const juce::StringArray& arguments) const;
     juce::StringArray pointerAt(juce::Point<int> position) const;
 
     juce::Component& content;

@@ -58,6 +58,8 @@ public:
 
     bool isShown() const { return window != nullptr && window->isShown(); }
     juce::Image grab() const { return window->grab(); }
+    void click (juce::Point<int> position) const { window->click (position); }
+    void pressKeys (const juce::StringArray& keys) const { window->pressKeys (keys); }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
@@ -137,6 +139,31 @@ TEST (HostEditor, OpensInARealWindowAndShowsTheEditor)
     EXPECT_GT (brightest (pixels, { 20, 16, 78, 21 }), 0xc0);   // the wordmark
     EXPECT_GT (brightest (pixels, { 126, 12, 40, 18 }), 0xc0);  // "Pexa"
     EXPECT_LT (brightest (pixels, { 100, 300, 200, 100 }), 0x40); // the dark pitch display
+}
+
+// The host has not heard of a program chosen in the plug-in's own presets menu: it is told, and
+// its program parameter follows. The menu is driven with the keyboard, as a user may.
+TEST (HostEditor, AProgramChosenInThePresetsMenuIsAnnouncedToTheHost)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_EQ (instance->getCurrentProgram(), 0);
+    HostWindow window (*instance);
+    ASSERT_TRUE (window.isShown());
+    windowtest::pumpMessages (300);
+
+    HostNotices notices;
+    instance->addListener (&notices);
+    window.click ({ 456, 25 }); // the presets button
+    windowtest::pumpMessages (300);
+    window.pressKeys ({ "Down", "Down", "Return" }); // past "Natural Lead" to "Tight Pop"
+    const bool told = waitFor ([&] { return notices.count.load() > 0 && instance->getCurrentProgram() == 1; });
+    instance->removeListener (&notices);
+
+    EXPECT_TRUE (told) << notices.count.load() << " notices, program " << instance->getCurrentProgram();
 }
 
 TEST (HostEditor, OpensAndClosesTwentyTimesWhileAudioRuns)

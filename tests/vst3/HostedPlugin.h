@@ -5,6 +5,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,17 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance&, const 
 
 // Sets a parameter the way a host's automation does, in normalised form.
 void setNormalised (juce::AudioPluginInstance&, const juce::String& name, float value);
+
+// Counts what JUCE's host makes of the plug-in's setDirty and restartComponent calls: a change of
+// the plug-in's state the host is told of. setDirty may come on the plug-in's own message thread,
+// hence the atomic.
+struct HostNotices : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++count; }
+
+    std::atomic<int> count { 0 };
+};
 
 // Runs the host's message loop for a while, so that deferred notifications arrive.
 void pumpMessages (int milliseconds);
