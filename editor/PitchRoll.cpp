@@ -60,13 +60,16 @@ void PitchRoll::paint(juce::Graphics& g)
             drawStillLayer(g);
     }
 
-    const juce::Graphics::ScopedSaveState plotState(g);
-    if (! g.reduceClipRegion(layout.plotArea()))
-        return;
-    drawStillLayer(g);
-    drawSecondGrid(g, layout);
-    drawTraces(g, layout);
-    drawPlotOverlays(g, layout);
+    {
+        const juce::Graphics::ScopedSaveState plotState(g);
+        if (g.reduceClipRegion(layout.plotArea()))
+        {
+            drawStillLayer(g);
+            drawSecondGrid(g, layout);
+            drawTraces(g, layout);
+            drawPlotOverlays(g, layout);
+        }
+    }
     pendingRepaint.clear();
 }
 
