@@ -44,6 +44,45 @@ void paintPitchRoll(benchmark::State& state)
 }
 BENCHMARK(paintPitchRoll)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// One tick of the pitch roll as the open window paints it: the read position moves on by a
+// tick's frames (the 512 frames of the ring, a sung melody or with argument 0 silence, then read
+// round and round), and only the area the roll reports changed is painted.
+void paintPitchRollTick(benchmark::State& state)
+{
+    PexaProcessor processor;
+    sungmelody::sing(processor);
+    const auto view = sungmelody::settledView(processor);
+    if (state.range(0) == 0)
+        for (auto& frame : processor.pitchFrames)
+            frame.store({});
+
+    PitchRoll roll(processor);
+    roll.setSize(640, 594);
+    roll.readPosition = view.readPosition;
+    roll.viewCentre = view.viewCentre;
+    roll.targetNote = view.targetNote;
+    roll.presence = 1.0f;
+
+    auto image = softwareImage(640, 594);
+    paintOnce(roll, image);
+    roll.changedArea();
+    const auto framesPerTick = processor.currentSampleRate.load() / processor.hopSize.load() * 0.016;
+    double paintedPixels = 0.0;
+    for (auto _ : state)
+    {
+        roll.readPosition += framesPerTick;
+        const auto area = roll.changedArea();
+        juce::Graphics g(image);
+        g.reduceClipRegion(area);
+        roll.paintEntireComponent(g, false);
+        benchmark::ClobberMemory();
+        for (const auto& r : area)
+            paintedPixels += r.getWidth() * r.getHeight();
+    }
+    state.counters["pixels"] = benchmark::Counter(paintedPixels / (double) state.iterations());
+}
+BENCHMARK(paintPitchRollTick)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 // The speed ring at the editor's size, following a voice.
 void paintTuneRing(benchmark::State& state)
 {

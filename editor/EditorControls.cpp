@@ -52,8 +52,8 @@ void PexaEditor::unmuteClicked()
 
 juce::PopupMenu PexaEditor::buildScaleMenu()
 {
-    const auto scale = (int) parameterValue("scale");
-    const auto key = (int) parameterValue("key");
+    const auto scale = (int) scaleValue.load();
+    const auto key = (int) keyValue.load();
     const bool custom = processorRef.customNoteMask.load() >= 0;
 
     juce::PopupMenu menu;

@@ -77,10 +77,11 @@ double PexaEditor::displayRate() const
     return hop > 0 ? processorRef.currentSampleRate.load() / hop : 0.0;
 }
 
-float PexaEditor::parameterValue(const char* id) const
+const std::atomic<float>& PexaEditor::parameterValue(PexaProcessor& processor, const char* id)
 {
-    const auto* value = processorRef.apvts.getRawParameterValue(id);
-    return value != nullptr ? value->load() : 0.0f;
+    const auto* value = processor.apvts.getRawParameterValue(id);
+    jassert(value != nullptr);   // the processor's layout has every one of them
+    return *value;
 }
 
 // The roll runs a few frames behind the newest, advancing at the display rate and drawn gently
@@ -218,8 +219,8 @@ void PexaEditor::updateTuneRing()
 
 void PexaEditor::updateFeelButtons()
 {
-    const auto speed = parameterValue("speed");
-    const auto humanize = parameterValue("humanize");
+    const auto speed = speedValue.load();
+    const auto humanize = humanizeValue.load();
     for (size_t i = 0; i < feelButtons.size(); ++i)
     {
         const auto& row = feelPresets[i];
@@ -260,7 +261,7 @@ void PexaEditor::updatePresetText()
 
 void PexaEditor::updateScaleText()
 {
-    const auto scale = (int) parameterValue("scale");
+    const auto scale = (int) scaleValue.load();
     juce::String text;
     if (processorRef.midiNoteMask.load() >= 0)
         text = "MIDI notes";
@@ -269,7 +270,7 @@ void PexaEditor::updateScaleText()
     else if (scale == 0)
         text = "Chromatic";
     else
-        text = noteName((int) parameterValue("key"), processorRef) + (scale == 2 ? " minor" : " major");
+        text = noteName((int) keyValue.load(), processorRef) + (scale == 2 ? " minor" : " major");
 
     text << menuArrow;
     if (text != scaleButton.getButtonText())
@@ -278,7 +279,7 @@ void PexaEditor::updateScaleText()
 
 void PexaEditor::updateVoiceAndBypassButtons()
 {
-    const auto voice = (int) parameterValue("voice");
+    const auto voice = (int) voiceValue.load();
     for (size_t i = 0; i < voiceButtons.size(); ++i)
         voiceButtons[i].setToggleState((int) i == voice, juce::dontSendNotification);
 
@@ -302,11 +303,11 @@ void PexaEditor::updateMicBanner()
     resized();
 }
 
-// The roll scrolls on every tick; everything else is repainted only when what it shows has
-// changed, so that a quiet editor costs its host little.
+// Everything is repainted only where what it shows has changed (the roll: where its grid and
+// traces scroll), so that a quiet editor costs its host little.
 void PexaEditor::requestRepaints()
 {
-    pitchRoll.repaint();
+    pitchRoll.repaintChanges();
     keyboard.repaintIfChanged();
 
     const auto bounds = getLocalBounds();

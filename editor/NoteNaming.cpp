@@ -4,11 +4,6 @@
 
 namespace
 {
-int rawChoice(const PexaProcessor& processor, const char* parameterId)
-{
-    return (int) processor.apvts.getRawParameterValue(parameterId)->load();
-}
-
 // Major keys whose scales are written with flats: Db, Eb, F, Ab, Bb.
 bool isFlatMajorKey(int majorKey)
 {
@@ -18,19 +13,24 @@ bool isFlatMajorKey(int majorKey)
 
 NoteSpelling noteSpelling(const PexaProcessor& processor)
 {
-    const int scale = rawChoice(processor, "scale");
+    const int scale = processor.scaleChoice();
     if (scale == 0 || processor.customNoteMask.load() >= 0)
         return NoteSpelling::shared;
 
-    const int key = rawChoice(processor, "key");
+    const int key = processor.keyChoice();
     const int majorKey = scale == 2 ? (key + 3) % 12 : key;
     return isFlatMajorKey(majorKey) ? NoteSpelling::flats : NoteSpelling::sharps;
 }
 
 juce::String noteName(int pitch, const PexaProcessor& processor)
 {
+    return noteName(pitch, noteSpelling(processor));
+}
+
+juce::String noteName(int pitch, NoteSpelling spelling)
+{
     const auto pitchClass = (size_t) (((pitch % 12) + 12) % 12);
-    switch (noteSpelling(processor))
+    switch (spelling)
     {
         case NoteSpelling::flats: return flatNoteNames[pitchClass];
         case NoteSpelling::sharps: return sharpNoteNames[pitchClass];
@@ -41,5 +41,10 @@ juce::String noteName(int pitch, const PexaProcessor& processor)
 
 juce::String noteNameWithOctave(int midiNote, const PexaProcessor& processor)
 {
-    return noteName(midiNote, processor) + juce::String(midiNote / 12 - 1);
+    return noteNameWithOctave(midiNote, noteSpelling(processor));
+}
+
+juce::String noteNameWithOctave(int midiNote, NoteSpelling spelling)
+{
+    return noteName(midiNote, spelling) + juce::String(midiNote / 12 - 1);
 }

@@ -23,6 +23,9 @@ NoteSpelling noteSpelling(const PexaProcessor& processor);
 // and the shared names when the scale is chromatic or the picked notes are in force. Reads the
 // processor's "key" and "scale" and its custom notes; message thread.
 juce::String noteName(int pitch, const PexaProcessor& processor);
+// The same with the spelling already known (a painter naming many notes at once).
+juce::String noteName(int pitch, NoteSpelling spelling);
 
 // noteName followed by the octave, MIDI note 60 being "C4" and 0 "C-1".
 juce::String noteNameWithOctave(int midiNote, const PexaProcessor& processor);
+juce::String noteNameWithOctave(int midiNote, NoteSpelling spelling);

@@ -67,6 +67,11 @@ void dismissMenusDrawnWith(juce::LookAndFeel& look)
 PexaEditor::PexaEditor(PexaProcessor& processorToEdit)
     : AudioProcessorEditor(processorToEdit),
       processorRef(processorToEdit),
+      keyValue(parameterValue(processorToEdit, "key")),
+      scaleValue(parameterValue(processorToEdit, "scale")),
+      speedValue(parameterValue(processorToEdit, "speed")),
+      humanizeValue(parameterValue(processorToEdit, "humanize")),
+      voiceValue(parameterValue(processorToEdit, "voice")),
       pitchRoll(processorToEdit),
       keyboard(processorToEdit),
       noteText(enDash),

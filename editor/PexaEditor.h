@@ -80,6 +80,12 @@ public:
     settingsui::Gear gear;
     std::unique_ptr<SettingsSheet> settingsSheet;
     PexaProcessor& processorRef;
+    // The parameters read on every tick, looked up in the tree once.
+    const std::atomic<float>& keyValue;
+    const std::atomic<float>& scaleValue;
+    const std::atomic<float>& speedValue;
+    const std::atomic<float>& humanizeValue;
+    const std::atomic<float>& voiceValue;
     PexaLook look;
     std::unique_ptr<juce::Drawable> wordmark;
     PitchRoll pitchRoll;
@@ -151,7 +157,7 @@ private:
     void updateMicBanner();
     void requestRepaints();
 
-    float parameterValue(const char* id) const;
+    static const std::atomic<float>& parameterValue(PexaProcessor& processor, const char* id);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PexaEditor)
 };

@@ -92,7 +92,17 @@ int PexaProcessor::currentNoteMask() const
     const int custom = customNoteMask.load();
     if (custom >= 0)
         return custom;
-    return scaleMask((int) raw.key->load(), (int) raw.scale->load());
+    return scaleMask(keyChoice(), scaleChoice());
+}
+
+int PexaProcessor::keyChoice() const
+{
+    return (int) raw.key->load();
+}
+
+int PexaProcessor::scaleChoice() const
+{
+    return (int) raw.scale->load();
 }
 
 void PexaProcessor::setMidiSink(MidiSink* sink)

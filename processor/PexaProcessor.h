@@ -68,6 +68,9 @@ public:
 
     // The custom notes when set, else the mask of the current key and scale.
     int currentNoteMask() const;
+    // The "key" and "scale" choices (0..11 and 0..2), read without searching the parameter tree.
+    int keyChoice() const;
+    int scaleChoice() const;
     // Registers (or, with null, detaches) the sink. Once it returns, a replaced sink is no longer
     // called, so its owner may delete it.
     void setMidiSink(MidiSink* sink);

@@ -10,7 +10,7 @@ namespace sungmelody
 {
 namespace
 {
-constexpr double sampleRate = 44100.0;
+constexpr double processorRate = 44100.0;
 constexpr int blockSize = 512;
 
 struct SungNote
@@ -42,8 +42,9 @@ double sungCentsAt(double t)
     }
     return phrase.back().midiCents;
 }
+} // namespace
 
-std::vector<float> melody()
+std::vector<float> melody(double sampleRate)
 {
     testsignals::VoiceSettings settings;
     settings.sampleRate = sampleRate;
@@ -61,6 +62,8 @@ std::vector<float> melody()
     return samples;
 }
 
+namespace
+{
 void setParameter(PexaProcessor& processor, const char* id, float value)
 {
     auto* parameter = processor.apvts.getParameter(id);
@@ -74,12 +77,12 @@ void sing(PexaProcessor& processor)
     layout.inputBuses.add(juce::AudioChannelSet::mono());
     layout.outputBuses.add(juce::AudioChannelSet::mono());
     processor.setBusesLayout(layout);
-    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
-    processor.prepareToPlay(sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails(processorRate, blockSize);
+    processor.prepareToPlay(processorRate, blockSize);
     setParameter(processor, "key", 9.0f);     // A
     setParameter(processor, "scale", 2.0f);   // minor
 
-    const auto samples = melody();
+    const auto samples = melody(processorRate);
     juce::AudioBuffer<float> buffer(1, blockSize);
     juce::MidiBuffer midi;
     for (size_t start = 0; start + blockSize <= samples.size(); start += blockSize)

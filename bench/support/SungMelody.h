@@ -2,12 +2,17 @@
 
 #include "PexaProcessor.h"
 
+#include <vector>
+
 // A processor that has heard a sung melody, for painting the editor's parts with a real trace.
 namespace sungmelody
 {
-// Prepares the processor (mono, 44100 Hz) with the key A minor and feeds it about four seconds of
-// a generated voice singing a short phrase, a little off pitch, with vibrato, slides and one
-// breath, so that its frame ring holds more than 497 frames of sung and tuned pitch.
+// About 4.3 seconds of a generated voice singing a short phrase in A minor, a little off pitch,
+// with vibrato, slides and one breath, at the given sample rate.
+std::vector<float> melody(double sampleRate);
+
+// Prepares the processor (mono, 44100 Hz) with the key A minor and feeds it the melody, so that
+// its frame ring holds more than 497 frames of sung and tuned pitch.
 void sing(PexaProcessor& processor);
 
 // What the editor's timer would show after that: the read position 6 frames behind the newest

@@ -3,6 +3,7 @@
 
 #include "ComponentTestSupport.h"
 #include "EditorFixture.h"
+#include "Palette.h"
 
 #include <TemporaryHome.h>
 #include <WindowPixels.h>
@@ -267,6 +268,55 @@ TEST_F(StandaloneEditorRealWindow, ClosingTheEditorTakesItsOpenMenuAway)
         windowtest::pumpMessages(300);
         EXPECT_EQ(shownMenuWindow(), nullptr);
     }
+}
+
+// The roll keeps its lanes and labels in an image that is drawn again only when what they show
+// changes: once that image exists, a change of the allowed notes and of the view centre must
+// still reach the screen, lanes and labels both.
+TEST_F(EditorRealWindow, TheRollsLanesAndLabelsFollowTheAllowedNotesAndTheViewCentre)
+{
+    if (! windowtest::displayAvailable())
+        GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
+
+    windowtest::ShownWindow window(*editor, "Quorvel Pexa");
+    ASSERT_TRUE(window.isShown());
+    auto& roll = editor->pitchRoll;
+    const auto origin = roll.getPosition();
+    const auto rowOf = [&](int note)
+    { return origin.y + juce::roundToInt(26.0 + 284.0 - (note * 100.0 - roll.viewCentre) / 2000.0 * 568.0); };
+    // A lane's centre at two places (a grid line may cross one of them) and a note's label.
+    const auto laneLit = [&](const juce::Image& pixels, int note)
+    {
+        const auto red = juce::jmin(pixels.getPixelAt(origin.x + 250, rowOf(note)).getRed(),
+                                    pixels.getPixelAt(origin.x + 330, rowOf(note)).getRed());
+        return red > palette::deep.getRed() + 2;
+    };
+    const auto label = [&](const juce::Image& pixels, int note)
+    { return componenttest::brightestChannel(pixels, { origin.x + 8, rowOf(note) - 8, 38, 16 }); };
+    const auto show = [&] { windowtest::pumpMessages(300); return window.grab(); };
+
+    processor.customNoteMask.store(1 << 4);   // E only
+    auto pixels = show();
+    ASSERT_TRUE(laneLit(pixels, 64));
+    ASSERT_FALSE(laneLit(pixels, 62));
+    ASSERT_GT(label(pixels, 64), label(pixels, 62) + 0x15);
+
+    processor.customNoteMask.store(1 << 2);   // D only
+    pixels = show();
+    EXPECT_TRUE(laneLit(pixels, 62)) << "the new note's lane is lit";
+    EXPECT_FALSE(laneLit(pixels, 64)) << "the old note's lane is dark";
+    EXPECT_GT(label(pixels, 62), label(pixels, 64) + 0x15) << "and so are their labels";
+
+    // A semitone up: D4's lane and label move down onto where C#4's were, which must now be dark.
+    ASSERT_EQ(roll.viewCentre, 6000.0);
+    roll.viewCentre = 6100.0;   // with no voice the editor leaves the centre where it is
+    pixels = show();
+    ASSERT_EQ(roll.viewCentre, 6100.0);
+    EXPECT_TRUE(laneLit(pixels, 62));
+    EXPECT_FALSE(laneLit(pixels, 61));
+    EXPECT_FALSE(laneLit(pixels, 63));
+    EXPECT_GT(label(pixels, 62), label(pixels, 61) + 0x15);
+    EXPECT_GT(label(pixels, 62), label(pixels, 63) + 0x15);
 }
 } // namespace
 } // namespace editortest

@@ -164,17 +164,101 @@ TEST_F(PitchRollTest, TimeRulerMarksSecondsBeforeNow)
     EXPECT_EQ(image.getPixelAt(320, 25), juce::Colour(0xff222222));
 }
 
+// A time label (and its tick) is left out when it would sit left of x 64, too near the labels.
+// The third second's tick lands at 54 + 0.0764 of the plot's width: just left of 64 at a width
+// of 184 and just right of it at 186.
+TEST_F(PitchRollTest, ATimeLabelLeftOfSixtyFourIsLeftOut)
+{
+    const struct { int width; bool drawn; } cases[] = { { 184, false }, { 186, true } };
+    for (const auto& c : cases)
+    {
+        roll.setSize(c.width, 594);
+        const float plotW = (float) c.width - 54.0f;
+        const float thirdSecond = 54.0f + 0.84f * plotW * (1.0f - 450.0f / 495.0f);
+        const auto image = paintOver(roll, palette::deep);
+        const int tick = brightestChannel(image, { juce::roundToInt(thirdSecond) - 1, 21, 3, 3 });
+        if (c.drawn)
+            EXPECT_GE(tick, 0x28) << "width " << c.width << ", tick at " << thirdSecond;
+        else
+            EXPECT_LE(tick, palette::deep.getRed()) << "width " << c.width << ", tick at " << thirdSecond;
+    }
+}
+
 TEST_F(PitchRollTest, ANarrowRollShowsOnlyLabelsRulerAndMarker)
 {
     roll.setSize(40, 200);
     for (std::int64_t f = 0; f < 512; ++f)
         setFrame(f, 6000.0f, 6000.0f);
     roll.readPosition = 300.0;
-    const auto image = paintOver(roll, juce::Colours::red);
-    // Every pixel is painted: the label column and the ruler fill the whole width.
-    for (const auto point : { juce::Point<int> { 2, 2 }, { 39, 12 }, { 2, 100 }, { 39, 199 } })
-        EXPECT_EQ(image.getPixelAt(point.x, point.y).getAlpha(), 0xff) << point.toString();
-    EXPECT_NE(image.getPixelAt(39, 100), juce::Colours::red);
+    // Painted into a transparent image: every pixel must be painted by the roll itself.
+    juce::Image image(juce::Image::ARGB, 40, 200, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(image);
+        roll.paintEntireComponent(g, true);
+    }
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 0xff) << x << "," << y;
+
+    // A plot of no width puts the now marker and its "now" at the label column's right edge, 54,
+    // off this roll: the ruler shows its background only, and the labels are drawn.
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(image.getPixelAt(x, y), palette::deep) << x << "," << y;
     EXPECT_GE(brightestChannel(image, { 8, 26, 32, 174 }), 0x50);   // the labels
+}
+
+// A tick repaints only where something changed (changedArea): painted that way over the previous
+// tick's picture, the roll must show exactly what painting it whole shows, whatever moved: the
+// traces and grid scrolling, a breath, a jump, the target, the allowed notes, the view centre.
+TEST_F(PitchRollTest, RepaintingOnlyWhatChangedShowsTheWholePicture)
+{
+    const auto sing = [this](std::int64_t upTo)
+    {
+        for (auto f = juce::jmax<std::int64_t>(0, upTo - 520); f <= upTo; ++f)
+        {
+            const bool breath = f % 240 > 200;
+            const auto sung = (float) (6050.0 + 520.0 * std::sin((double) f / 37.0) + (f % 113 < 9 ? 650.0 : 0.0)
+                                       + 9.0 * std::sin((double) f * 1.7));
+            setFrame(f, breath ? 0.0f : sung, breath ? 0.0f : 100.0f * std::round(sung / 100.0f));
+        }
+    };
+    roll.readPosition = 600.0;
+    roll.targetNote = 60;
+    sing(610);
+    auto screen = paintOver(roll, juce::Colours::red);
+    roll.changedArea();
+
+    int stepsWithoutChange = 0;
+    for (int step = 1; step <= 240; ++step)
+    {
+        roll.readPosition += step == 150 ? 900.0 : 2.5;   // 150 frames a second at 60 ticks; once a seek
+        sing((std::int64_t) roll.readPosition + 3);
+        if (step % 40 == 0)
+            roll.viewCentre += 70.0;
+        if (step % 23 == 0)
+            roll.presence = roll.presence > 0.5f ? 0.0f : 1.0f;
+        if (step % 31 == 0)
+            roll.targetNote = 60 + step % 7;
+        if (step % 57 == 0)
+            processor.customNoteMask.store(step % 2 == 0 ? 0x0a5 : -1);
+
+        const auto area = roll.changedArea();
+        stepsWithoutChange += area.isEmpty() ? 1 : 0;
+        {
+            juce::Graphics g(screen);
+            g.reduceClipRegion(area);
+            roll.paintEntireComponent(g, true);
+        }
+        const auto whole = paintOver(roll, juce::Colours::red);
+        int wrong = 0;
+        juce::Point<int> first;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                if (screen.getPixelAt(x, y) != whole.getPixelAt(x, y) && wrong++ == 0)
+                    first = { x, y };
+        ASSERT_EQ(wrong, 0) << "step " << step << ", first at " << first.toString();
+    }
+    EXPECT_EQ(stepsWithoutChange, 0);   // the traces scroll on every tick
 }
 } // namespace

@@ -20,6 +20,7 @@ public:
     static bool waitUntilNoCopyRuns(int milliseconds);
 
     bool started() const { return pid > 0; }
+    pid_t processId() const { return pid; }
     bool isRunning();
     // Waits until the process has ended, at most this long; true when it did.
     bool waitForExit(int milliseconds);
