@@ -86,6 +86,16 @@ double percentile(std::vector<double> values, double share)
     return values[index];
 }
 
+// Hard tune to every note of the chromatic scale within a voice range, mono.
+void prepareHardTune(PitchEngine& engine, double minHz, double maxHz, double sampleRate)
+{
+    engine.config.minFrequencyHz = minHz;
+    engine.config.maxFrequencyHz = maxHz;
+    engine.config.speedMs = 0.0;
+    engine.config.noteMask = 0x0FFF;
+    engine.prepare(sampleRate, 1);
+}
+
 // One held note through the engine, judged window by window.
 Tally measureNote(const Range& range, double sampleRate, Vowel vowel, double breathiness, double sungCents)
 {
@@ -99,11 +109,7 @@ Tally measureNote(const Range& range, double sampleRate, Vowel vowel, double bre
     const auto input = signal;
 
     PitchEngine engine;
-    engine.config.minFrequencyHz = range.minHz;
-    engine.config.maxFrequencyHz = range.maxHz;
-    engine.config.speedMs = 0.0;
-    engine.config.noteMask = 0x0FFF;
-    engine.prepare(sampleRate, 1);
+    prepareHardTune(engine, range.minHz, range.maxHz, sampleRate);
 
     // The pitch the engine believes it puts out after each hop; 0 while unvoiced.
     const int hop = engine.getHopSize();
@@ -223,11 +229,7 @@ NaturalTally measureNaturalNote(const NaturalRange& range, double sampleRate, co
     auto signal = voice(settings);
 
     PitchEngine engine;
-    engine.config.minFrequencyHz = range.minHz;
-    engine.config.maxFrequencyHz = range.maxHz;
-    engine.config.speedMs = 0.0;
-    engine.config.noteMask = 0x0FFF;
-    engine.prepare(sampleRate, 1);
+    prepareHardTune(engine, range.minHz, range.maxHz, sampleRate);
 
     NaturalTally tally;
     const int hop = engine.getHopSize();
