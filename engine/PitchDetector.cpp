@@ -8,6 +8,8 @@
 namespace
 {
 constexpr double pi = 3.141592653589793;
+// Least share of what a lag misses that lies in the undertone for the undertone to be ringing.
+constexpr double ringingShare = 0.5;
 
 // Offset of the vertex of the parabola through (-1, y0), (0, y1), (1, y2), kept within half a
 // sample; 0 when the points do not bend upward.
@@ -226,9 +228,12 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
     // What b misses decides: a ringing undertone never doubles; partials above the fundamental of
     // the double do, and so does a double that repeats far better on its own.
     const double lag = halfLag / d;
-    if (isRingingUndertone(lag, 2))
+    double share = 0.0;
+    const auto lowest = missedPartial(lag, 0.5 / lag, 0, &share);
+    const bool upperPartials = upperPartialsOutweigh(lag, 2, std::norm(lowest));
+    if (! upperPartials && share >= ringingShare && isUnsteadyUndertone(lag, 2, lowest))
         return 0;
-    return (qb >= clearlyShallow && qm <= clearlyDeeper * qb) || hasUpperPartials(lag, 2) ? m : 0;
+    return upperPartials || (qb >= clearlyShallow && qm <= clearlyDeeper * qb) ? m : 0;
 }
 
 // The least normalised difference of the newest `length` full-rate samples against the samples a
@@ -359,25 +364,24 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
 // at one, yet the undertone is not the voice's pitch.
 bool PitchEngine::isRingingUndertone(double lag, int k) const
 {
-    constexpr double leastShare = 0.5;          // of the missed energy in the undertone
-    constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
-    const double undertone = 1.0 / (k * lag);
     double share = 0.0;
-    const auto lowest = missedPartial(lag, undertone, 0, &share);
-    if (share < leastShare || upperPartialsOutweigh(lag, k, std::norm(lowest)))
-        return false;
-    const auto before = missedPartial(lag, undertone, frame.windowLength, nullptr);
+    const auto lowest = missedPartial(lag, 1.0 / (k * lag), 0, &share);
+    return share >= ringingShare && ! upperPartialsOutweigh(lag, k, std::norm(lowest))
+        && isUnsteadyUndertone(lag, k, lowest);
+}
+
+// Whether the undertone's partial in this window (`lowest`) differs from the one in the window
+// before by more than a steady partial would.
+bool PitchEngine::isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const
+{
+    constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
+    const auto before = missedPartial(lag, 1.0 / (k * lag), frame.windowLength, nullptr);
     const double sum = std::norm(lowest) + std::norm(before);
     return sum > 1e-30 && 1.0 - std::norm(lowest - before) / sum < mostSteadiness;
 }
 
 // A voice that truly has the period k times the lag has partials above its fundamental that the
 // lag misses too (those not at multiples of k).
-bool PitchEngine::hasUpperPartials(double lag, int k) const
-{
-    return upperPartialsOutweigh(lag, k, std::norm(missedPartial(lag, 1.0 / (k * lag), 0, nullptr)));
-}
-
 bool PitchEngine::upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const
 {
     constexpr double upperShare = 0.25;         // least energy of the upper partials, over the undertone's

@@ -73,7 +73,7 @@ private:
     int doubleOfHalfPeriod(int b) const;
     double leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const;
     bool isRingingUndertone(double lag, int k) const;
-    bool hasUpperPartials(double lag, int k) const;
+    bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
     std::complex<double> missedPartial(double lag, double frequency, int start, double* share) const;
     const double* newestDecimatedFirst() const;

@@ -44,9 +44,14 @@ void PexaProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void PexaProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    restoreState(data, sizeInBytes);
+}
+
+bool PexaProcessor::restoreState(const void* data, int sizeInBytes)
+{
     auto tree = stateblob::readTree(data, sizeInBytes, apvts.state.getType());
     if (! tree)
-        return;
+        return false;
 
     const int custom = stateblob::customMaskOf(*tree);
     currentProgram = stateblob::programOf(*tree, getNumPrograms());
@@ -63,4 +68,5 @@ void PexaProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     // After the replacement, whose change of key or scale may have cleared the custom notes.
     customNoteMask.exchange(custom);
+    return true;
 }

@@ -2,7 +2,6 @@
 
 #include "FirstRunDefaults.h"
 #include "PexaEditor.h"
-#include "StateBlob.h"
 
 namespace
 {
@@ -54,15 +53,11 @@ void PexaWindow::startUp()
 
 void PexaWindow::restoreProcessorState()
 {
+    // A file the processor does not take is moved aside rather than overwritten by the defaults
+    // at the first save.
     juce::MemoryBlock state;
-    const bool read = files.readState(state);
-    if (read)
-        processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-
-    // The processor takes what the state reader accepts. A file it did not take is moved aside
-    // rather than overwritten by the defaults at the first save.
-    const bool taken = read && stateblob::readTree(state.getData(), static_cast<int>(state.getSize()),
-                                                   processor->apvts.state.getType()).has_value();
+    const bool taken = files.readState(state)
+                    && processor->restoreState(state.getData(), static_cast<int>(state.getSize()));
     if (! taken)
         files.keepStateAside();
 }

@@ -22,8 +22,7 @@ public:
     // The state file's bytes, only when the whole file could be read; false otherwise.
     bool readState(juce::MemoryBlock& destination) const;
     // Renames a state file that exists to "state.bin.unread" ("state.bin.unread-2" and so on when
-    // that name is taken),
-    // so that the next save does not overwrite what could not be read.
+    // that name is taken), so that the next save does not overwrite what could not be read.
     void keepStateAside() const;
     // The saved set-up's top element; none when the file is missing, does not parse, or holds
     // something other than the device manager's set-up.
