@@ -1,7 +1,6 @@
 #include "VoiceSignal.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -11,12 +10,6 @@ namespace testsignals
 namespace
 {
 constexpr double pi = 3.141592653589793;
-
-struct Formant
-{
-    double hz;
-    double bandwidthHz;
-};
 
 // Adult formant frequencies and bandwidths, F1..F4: men's, and women's (higher, a little wider).
 const Formant* formantsOf(Vowel vowel, Formants set)
@@ -170,10 +163,13 @@ std::vector<float> voice(const VoiceSettings& s)
     const bool aspirated = std::isfinite(s.aspirationDb);
     std::vector<double> breath(aspirated ? length : 0, 0.0);
 
-    const Formant* formants = formantsOf(s.vowel, s.formants);
+    const Formant* table = formantsOf(s.vowel, s.formants);
+    const std::vector<Formant> formants = s.tract.empty() ? std::vector<Formant>(table, table + 4) : s.tract;
     auto tract = [&] {
-        return std::array<Resonator, 4> { Resonator { formants[0], s.sampleRate }, Resonator { formants[1], s.sampleRate },
-                                          Resonator { formants[2], s.sampleRate }, Resonator { formants[3], s.sampleRate } };
+        std::vector<Resonator> cascade;
+        for (const auto& f : formants)
+            cascade.emplace_back(f, s.sampleRate);
+        return cascade;
     };
     auto resonators = tract();
     auto breathResonators = tract();

@@ -37,6 +37,13 @@ enum class Vowel { a, e, i, o, u };
 // Whose vocal tract shapes the vowel: adult male formants, or the higher adult female ones.
 enum class Formants { male, female };
 
+// One resonance of the vocal tract.
+struct Formant
+{
+    double hz;
+    double bandwidthHz;
+};
+
 struct VoiceSettings
 {
     double sampleRate = 44100.0;
@@ -50,6 +57,9 @@ struct VoiceSettings
     double breathiness = 0.0;        // aspiration noise relative to the pulse train, 0..1
     unsigned noiseSeed = 1;
     Formants formants = Formants::male;
+    // The vocal tract's formants from F1 upward, any number of them; empty: the vowel's four
+    // formants from the set above.
+    std::vector<Formant> tract;
     // The irregularities of a natural voice, all off by default (the clean voice stays as it was):
     double jitter = 0.0;             // relative standard deviation of each glottal period's length
     double shimmer = 0.0;            // relative standard deviation of each glottal period's amplitude

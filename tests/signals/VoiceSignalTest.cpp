@@ -76,6 +76,21 @@ TEST(VoiceSignal, SameSettingsGiveTheSameSamples)
     EXPECT_NE(voice(s), voice(other));
 }
 
+// A tract given formant by formant shapes the voice: the table's own four give the table's
+// voice, and a fifth formant changes it.
+TEST(VoiceSignal, AGivenTractShapesTheVowel)
+{
+    VoiceSettings s;
+    s.vowel = Vowel::e;
+    s.formants = Formants::female;
+    s.seconds = 0.2;
+    VoiceSettings given = s;
+    given.tract = { { 610, 80 }, { 2330, 110 }, { 2990, 180 }, { 4200, 250 } };
+    EXPECT_EQ(voice(given), voice(s));
+    given.tract.push_back({ 4800, 280 });
+    EXPECT_NE(voice(given), voice(s));
+}
+
 TEST(VoiceSignal, ContoursFollowTheirShape)
 {
     EXPECT_NEAR(hzFromCents(6900.0), 440.0, 1e-12);
