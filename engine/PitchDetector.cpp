@@ -10,6 +10,8 @@ namespace
 constexpr double pi = 3.141592653589793;
 // Least share of what a lag misses that lies in the undertone for the undertone to be ringing.
 constexpr double ringingShare = 0.5;
+// Least full-rate normalised difference at which a lag truly misses, rather than by the grid.
+constexpr double fullRateMiss = 0.04;
 
 // Offset of the vertex of the parabola through (-1, y0), (0, y1), (1, y2), kept within half a
 // sample; 0 when the points do not bend upward.
@@ -88,6 +90,17 @@ void PitchEngine::detectPitch()
     detector.runningPeak *= std::pow(10.0, -hop / (6.0 * fs));
 
     if (config.relativeGateDb < 0.0 && level <= detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0))
+    {
+        detector.voiced = false;
+        return;
+    }
+
+    // A note that has stopped leaves its sound in the older part of the window only: the difference
+    // then grows with the lag, whatever the pitch was, and a short lag wins. A reading that starts,
+    // or that leaps more than a tritone from the period tracked, needs the newest period (the longer
+    // of the two lags) to sound still.
+    const bool leaps = tracking && std::abs(std::log2(b / previousLag)) > 0.5;
+    if ((! prevVoiced || leaps) && ! isStillSounding(std::max(b, tracking ? (int) std::ceil(previousLag) : 0)))
     {
         detector.voiced = false;
         return;
@@ -192,7 +205,6 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
 int PitchEngine::doubleOfHalfPeriod(int b) const
 {
     constexpr double shallowDip = 0.05;         // least q at b: the dip only just made the threshold
-    constexpr double fullRateMiss = 0.04;       // least full-rate difference at b: b truly misses
     constexpr double fullRateShare = 0.1;       // full-rate difference at the double at most this share
     constexpr double clearlyShallow = 0.075;    // q at b from which a far deeper double speaks for itself
     constexpr double clearlyDeeper = 0.25;      // q at the double at most this share of q at b
@@ -219,9 +231,9 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
     const int length = std::max(m * d, (int) (0.005 * frame.sampleRate));
     if (frame.sampleCounter < (std::int64_t) length + (m + 1) * d + 2)
         return 0;
-    double halfLag = 0.0, doubleLag = 0.0;
+    double halfLag = 0.0;
     const double atLag = leastFullRateDifference(b * d, d, length, halfLag);
-    const double atDouble = leastFullRateDifference(m * d, d, length, doubleLag);
+    const double atDouble = leastFullRateDifference(m * d, d, length);
     if (atLag < fullRateMiss || atDouble >= fullRateShare * atLag)
         return 0;
 
@@ -231,9 +243,15 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
     double share = 0.0;
     const auto lowest = missedPartial(lag, 0.5 / lag, 0, &share);
     const bool upperPartials = upperPartialsOutweigh(lag, 2, std::norm(lowest));
-    if (! upperPartials && share >= ringingShare && isUnsteadyUndertone(lag, 2, lowest))
+    if (upperPartials)
+        return m;
+    // When what b misses is nearly all the undertone, it is a ringing formant if it comes and goes,
+    // and the voice's own fundamental if it holds from window to window: a clearly shallow dip
+    // then gives way to its double, as it does to a double that repeats far better.
+    const bool undertoneAlone = share >= ringingShare;
+    if (undertoneAlone && isUnsteadyUndertone(lag, 2, lowest))
         return 0;
-    return upperPartials || (qb >= clearlyShallow && qm <= clearlyDeeper * qb) ? m : 0;
+    return qb >= clearlyShallow && (undertoneAlone || qm <= clearlyDeeper * qb) ? m : 0;
 }
 
 // The least normalised difference of the newest `length` full-rate samples against the samples a
@@ -266,6 +284,12 @@ double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int lengt
     const double delta = parabolicOffset(y0, y1, y2);
     lag = best + delta;
     return std::max(0.0, y1 + 0.5 * delta * (y2 - y0) + 0.5 * delta * delta * (y0 - 2.0 * y1 + y2));
+}
+
+double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int length) const
+{
+    double lag = 0.0;
+    return leastFullRateDifference(centre, halfWidth, length, lag);
 }
 
 // The Hann-weighted sum, at `frequency` (cycles per decimated sample), of what misses when a
@@ -350,12 +374,30 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
 
         if (localMinimum && confirmed && (qm < qSel + margin || qm < config.subharmonicAcceptLevel))
             return m;
+        // A high voice whose period falls between two decimated lags dips only shallowly at m, while
+        // two or three periods land near a whole lag: the full-rate signal, at fractional lags, says
+        // whether m repeats as well as b.
+        if (localMinimum && confirmed && qm < config.voicingHoldThreshold && repeatsAsWellAtFullRate(m, b))
+            return m;
         // A lag that still repeats well, whose multiple only wins by a ringing undertone.
         if (localMinimum && qm < config.voicingHoldThreshold
             && isRingingUndertone(m + parabolicOffset(q[(size_t) m - 1], qm, q[(size_t) m + 1]), k))
             return m;
     }
     return b;
+}
+
+// Whether the full-rate signal repeats at about lag `shorter` (decimated) all but as well as at
+// about lag `longer`: it misses by less than a true miss more.
+bool PitchEngine::repeatsAsWellAtFullRate(int shorter, int longer) const
+{
+    const int d = frame.decimation;
+    const int length = std::max(longer * d, (int) (0.005 * frame.sampleRate));
+    if (frame.sampleCounter < (std::int64_t) length + (longer + 1) * d + 2)
+        return false;
+    const double atShorter = leastFullRateDifference(shorter * d, d, length);
+    const double atLonger = leastFullRateDifference(longer * d, d, length);
+    return atShorter < atLonger + fullRateMiss;
 }
 
 // What fails to repeat at a (fractional) lag, seen at the partials of the undertone k times as
@@ -371,13 +413,48 @@ bool PitchEngine::isRingingUndertone(double lag, int k) const
 }
 
 // Whether the undertone's partial in this window (`lowest`) differs from the one in the window
-// before by more than a steady partial would.
+// before by more than a partial of the voice would. A vibrato or a glide moves every partial of the
+// voice together, the k-th harmonic of the undertone k times as far in phase as the undertone, so
+// the undertone's phase is taken against the voice's partial at the lag: a true fundamental keeps
+// that relation while the voice drifts, a formant that rings after irregular periods does not.
 bool PitchEngine::isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const
 {
     constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
-    const auto before = missedPartial(lag, 1.0 / (k * lag), frame.windowLength, nullptr);
-    const double sum = std::norm(lowest) + std::norm(before);
-    return sum > 1e-30 && 1.0 - std::norm(lowest - before) / sum < mostSteadiness;
+    const int n = frame.windowLength;
+    const double undertone = 1.0 / (k * lag);
+    const auto before = missedPartial(lag, undertone, n, nullptr);
+    const double now = std::abs(lowest), then = std::abs(before);
+    if (now * then < 1e-30)
+        return true;
+
+    // The undertone's phase k times over, less the phase of the voice's partial at the lag.
+    auto relativePhase = [&](std::complex<double> partial, int start) {
+        return std::pow(partial / std::abs(partial), k) * std::conj(voicePartial(k * undertone, start));
+    };
+    const auto relationNow = relativePhase(lowest, 0);
+    const auto relationBefore = relativePhase(before, n);
+    const double both = std::abs(relationNow) * std::abs(relationBefore);
+    const double phaseKept = both > 1e-30 ? std::real(relationNow * std::conj(relationBefore)) / both : -1.0;
+    const double levelKept = 2.0 * now * then / (now * now + then * then);
+    return levelKept * phaseKept < mostSteadiness;
+}
+
+// The Hann-weighted sum of the decimated signal itself at `frequency`, on the window that starts
+// `start` samples before the newest, with the phase reference of missedPartial.
+std::complex<double> PitchEngine::voicePartial(double frequency, int start) const
+{
+    const double* x = newestDecimatedFirst() + start;
+    const int n = frame.windowLength;
+    const std::complex<double> step = std::polar(1.0, -2.0 * pi * frequency);
+    const std::complex<double> hannStep = std::polar(1.0, 2.0 * pi / n);
+    std::complex<double> phasor = std::polar(1.0, -2.0 * pi * frequency * start), hann = 1.0, sum = 0.0;
+    for (int j = 0; j < n; ++j)
+    {
+        sum += x[j] * (0.5 - 0.5 * hann.real()) * phasor;
+        phasor *= step;
+        hann *= hannStep;
+    }
+    return sum;
 }
 
 // A voice that truly has the period k times the lag has partials above its fundamental that the
@@ -436,6 +513,15 @@ bool PitchEngine::findOnsetLag(int& b)
         }
     }
     return false;
+}
+
+// Whether the newest `length` decimated samples pass both level gates on their own.
+bool PitchEngine::isStillSounding(int length) const
+{
+    const double level = decimatedVariation(std::max(length, 2));
+    const bool overRelativeGate = config.relativeGateDb >= 0.0
+                               || level > detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0);
+    return level > config.minRms && overRelativeGate;
 }
 
 // RMS about their mean of the newest `length` decimated samples.

@@ -957,7 +957,8 @@ TEST(PitchDetector, NoiseOnAnOffsetIsNoVoice)
 
 TEST(PitchDetector, NaturalVoiceWithNoiseOnAnOffsetIsTracked)
 {
-    // A breathy, irregular voice on the same offset and noise, at both ends of its range.
+    // A breathy, irregular voice on the same offset and noise: low in the high voice's range (110-1300 Hz),
+    // in its middle, and near its top.
     for (const double hz : { 180.0, 430.0, 870.0 })
         for (const double offset : { 0.0, 0.1, -0.5 })
         {
