@@ -238,20 +238,19 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
         return 0;
 
     // What b misses decides: a ringing undertone never doubles; partials above the fundamental of
-    // the double do, and so does a double that repeats far better on its own.
+    // the double do, and so does a double that repeats far better on its own, or a clearly shallow
+    // dip whose miss is nearly all a steady undertone (the voice's own fundamental). Each piece of
+    // evidence is taken only when the ones before leave the answer open.
     const double lag = halfLag / d;
     double share = 0.0;
     const auto lowest = missedPartial(lag, 0.5 / lag, 0, &share);
-    const bool upperPartials = upperPartialsOutweigh(lag, 2, std::norm(lowest));
-    if (upperPartials)
-        return m;
-    // When what b misses is nearly all the undertone, it is a ringing formant if it comes and goes,
-    // and the voice's own fundamental if it holds from window to window: a clearly shallow dip
-    // then gives way to its double, as it does to a double that repeats far better.
+    const bool clearlyShallowDip = qb >= clearlyShallow;
     const bool undertoneAlone = share >= ringingShare;
-    if (undertoneAlone && isUnsteadyUndertone(lag, 2, lowest))
-        return 0;
-    return qb >= clearlyShallow && (undertoneAlone || qm <= clearlyDeeper * qb) ? m : 0;
+    if (! undertoneAlone && clearlyShallowDip && qm <= clearlyDeeper * qb)
+        return m;
+    if (undertoneAlone && clearlyShallowDip && ! isUnsteadyUndertone(lag, 2, lowest))
+        return m;
+    return upperPartialsOutweigh(lag, 2, std::norm(lowest)) ? m : 0;
 }
 
 // The least normalised difference of the newest `length` full-rate samples against the samples a
@@ -377,7 +376,8 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
         // A high voice whose period falls between two decimated lags dips only shallowly at m, while
         // two or three periods land near a whole lag: the full-rate signal, at fractional lags, says
         // whether m repeats as well as b.
-        if (localMinimum && confirmed && qm < config.voicingHoldThreshold && repeatsAsWellAtFullRate(m, b))
+        if (localMinimum && confirmed && qm < config.voicingHoldThreshold && leastBetweenLags(m) < qSel + margin
+            && repeatsAsWellAtFullRate(m, b))
             return m;
         // A lag that still repeats well, whose multiple only wins by a ringing undertone.
         if (localMinimum && qm < config.voicingHoldThreshold
@@ -385,6 +385,17 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
             return m;
     }
     return b;
+}
+
+// The least q that a dip at lag m (a local minimum) can hide between the lags: that of a V through
+// q at m and its neighbours, the sharpest a dip gets, whose steeper side is the one that rises more.
+double PitchEngine::leastBetweenLags(int m) const
+{
+    const auto& q = detector.cmndf;
+    const double steep = std::max(q[(size_t) m - 1], q[(size_t) m + 1]) - q[(size_t) m];
+    const double gentle = std::min(q[(size_t) m - 1], q[(size_t) m + 1]) - q[(size_t) m];
+    const double offset = steep > 0.0 ? 0.5 * (1.0 - gentle / steep) : 0.0;
+    return q[(size_t) m] - steep * offset;
 }
 
 // Whether the full-rate signal repeats at about lag `shorter` (decimated) all but as well as at
@@ -408,8 +419,8 @@ bool PitchEngine::isRingingUndertone(double lag, int k) const
 {
     double share = 0.0;
     const auto lowest = missedPartial(lag, 1.0 / (k * lag), 0, &share);
-    return share >= ringingShare && ! upperPartialsOutweigh(lag, k, std::norm(lowest))
-        && isUnsteadyUndertone(lag, k, lowest);
+    return share >= ringingShare && isUnsteadyUndertone(lag, k, lowest)
+        && ! upperPartialsOutweigh(lag, k, std::norm(lowest));
 }
 
 // Whether the undertone's partial in this window (`lowest`) differs from the one in the window

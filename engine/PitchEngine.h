@@ -73,6 +73,7 @@ private:
     int doubleOfHalfPeriod(int b) const;
     double leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const;
     double leastFullRateDifference(int centre, int halfWidth, int length) const;
+    double leastBetweenLags(int m) const;
     bool repeatsAsWellAtFullRate(int shorter, int longer) const;
     bool isRingingUndertone(double lag, int k) const;
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
