@@ -96,11 +96,12 @@ void PitchEngine::detectPitch()
     }
 
     // A note that has stopped leaves its sound in the older part of the window only: the difference
-    // then grows with the lag, whatever the pitch was, and a short lag wins. A reading that starts,
-    // or that leaps more than a tritone from the period tracked, needs the newest period (the longer
-    // of the two lags) to sound still.
+    // then grows with the lag, whatever the pitch was, and a short lag wins; and what still sounds
+    // is the ringing of the vocal tract, not the note. A reading that starts, or that leaps more
+    // than a tritone from the period tracked, needs the newest period (the longer of the two lags)
+    // to sound still, and not to be dying away.
     const bool leaps = tracking && std::abs(std::log2(b / previousLag)) > 0.5;
-    if ((! prevVoiced || leaps) && ! isStillSounding(std::max(b, tracking ? (int) std::ceil(previousLag) : 0)))
+    if ((! prevVoiced || leaps) && ! isStillSounding(std::max(b, tracking ? (int) std::ceil(previousLag) : 0), level))
     {
         detector.voiced = false;
         return;
@@ -526,13 +527,15 @@ bool PitchEngine::findOnsetLag(int& b)
     return false;
 }
 
-// Whether the newest `length` decimated samples pass both level gates on their own.
-bool PitchEngine::isStillSounding(int length) const
+// Whether the newest `length` decimated samples pass both level gates on their own, and keep at
+// least half the level of the window (`windowLevel`) they end.
+bool PitchEngine::isStillSounding(int length, double windowLevel) const
 {
+    constexpr double dyingShare = 0.5;          // newest level under this share of the window's: dying away
     const double level = decimatedVariation(std::max(length, 2));
     const bool overRelativeGate = config.relativeGateDb >= 0.0
                                || level > detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0);
-    return level > config.minRms && overRelativeGate;
+    return level > config.minRms && overRelativeGate && level >= dyingShare * windowLevel;
 }
 
 // RMS about their mean of the newest `length` decimated samples.

@@ -85,7 +85,7 @@ private:
     int searchSubmultiples(int b, double qSel, double margin) const;
     int holdOctaveJump(int b, double previousLag);
     bool findOnsetLag(int& b);
-    bool isStillSounding(int length) const;
+    bool isStillSounding(int length, double windowLevel) const;
     double decimatedVariation(int length) const;
 
     // Note targeting and correction
