@@ -190,8 +190,18 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
     if (lo > hi)
         return b;
 
+    constexpr double continuityMargin = 0.1;
     const int c = firstSmallestLag(lo, hi);
-    if (c != b && q[(size_t) c] < q[(size_t) b] + 0.1)
+    if (c == b)
+        return b;
+    if (q[(size_t) c] < q[(size_t) b] + continuityMargin)
+        return c;
+    // A high voice whose period drifts between two decimated lags can lose its dip there to a lag
+    // a fifth or more away; the full-rate signal, at fractional lags, says whether it still repeats
+    // at the period tracked.
+    const bool hiddenDip = c > frame.minLag && c < frame.maxLag - 1 && q[(size_t) c] <= q[(size_t) c - 1]
+                        && q[(size_t) c] <= q[(size_t) c + 1] && leastBetweenLags(c) < q[(size_t) b] + continuityMargin;
+    if (hiddenDip && std::abs(std::log2(b / previousLag)) > 0.5 && repeatsAsWellAtFullRate(c, b))
         return c;
     return b;
 }
@@ -399,17 +409,18 @@ double PitchEngine::leastBetweenLags(int m) const
     return q[(size_t) m] - steep * offset;
 }
 
-// Whether the full-rate signal repeats at about lag `shorter` (decimated) all but as well as at
-// about lag `longer`: it misses by less than a true miss more.
-bool PitchEngine::repeatsAsWellAtFullRate(int shorter, int longer) const
+// Whether the full-rate signal repeats at about decimated lag `lag` all but as well as at about
+// lag `other`: it misses by less than a true miss more.
+bool PitchEngine::repeatsAsWellAtFullRate(int lag, int other) const
 {
     const int d = frame.decimation;
+    const int longer = std::max(lag, other);
     const int length = std::max(longer * d, (int) (0.005 * frame.sampleRate));
     if (frame.sampleCounter < (std::int64_t) length + (longer + 1) * d + 2)
         return false;
-    const double atShorter = leastFullRateDifference(shorter * d, d, length);
-    const double atLonger = leastFullRateDifference(longer * d, d, length);
-    return atShorter < atLonger + fullRateMiss;
+    const double atLag = leastFullRateDifference(lag * d, d, length);
+    const double atOther = leastFullRateDifference(other * d, d, length);
+    return atLag < atOther + fullRateMiss;
 }
 
 // What fails to repeat at a (fractional) lag, seen at the partials of the undertone k times as

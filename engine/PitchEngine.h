@@ -74,7 +74,7 @@ private:
     double leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const;
     double leastFullRateDifference(int centre, int halfWidth, int length) const;
     double leastBetweenLags(int m) const;
-    bool repeatsAsWellAtFullRate(int shorter, int longer) const;
+    bool repeatsAsWellAtFullRate(int lag, int other) const;
     bool isRingingUndertone(double lag, int k) const;
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;

@@ -786,7 +786,8 @@ TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
     // an i whose first formant near half the pitch rings with the irregular periods (the longer
     // lag only repeats an undertone), an e whose fundamental alone makes the double the period, a
     // high i whose period falls between two decimated lags (two periods land on a whole lag), and
-    // voices whose vibrato moves the fundamental from window to window.
+    // voices whose vibrato moves the fundamental from window to window (and, near 1 kHz, the period
+    // between two decimated lags, where a lag a fifth longer can win).
     struct Case
     {
         const char* name;
@@ -812,6 +813,7 @@ TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
         { "female e at C4, vibrato 100 cents", 44100.0, lowVoice, Vowel::e, "reported", Formants::female, 6000.0, 0.004, 0.04, -30.0, 100.0, 6u },
         { "female e at G4, vibrato 50 cents", 48000.0, midVoice, Vowel::e, "reported", Formants::female, 6700.0, 0.004, 0.04, -30.0, 50.0, 7u },
         { "male i at A2, vibrato 100 cents", 48000.0, lowVoice, Vowel::i, "reported", Formants::male, 4500.0, 0.004, 0.04, -30.0, 100.0, 8u },
+        { "male e 10 cents over B5, vibrato 100 cents", 44100.0, highVoice, Vowel::e, "hil-male", Formants::male, 8310.0, 0.002, 0.02, -35.0, 100.0, 10u },
     };
     for (const Case& c : cases)
     {
