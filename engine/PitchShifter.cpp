@@ -12,6 +12,18 @@ constexpr int sincTaps = 16;
 constexpr double restDelay = 12.0;      // rest read delay, and the least delay a splice leaves
 constexpr double minimumDelay = 9.0;    // keeps the newest sinc tap on a sample already written
 
+// The splice search compares a window of about one period, at most 2048 samples, with the signal
+// up to 1.25 periods away.
+int spliceWindow(double period)
+{
+    return std::clamp((int) std::lround(period), 32, 2048);
+}
+
+int longestSpliceLag(double period)
+{
+    return (int) std::ceil(1.25 * period);
+}
+
 // Transposed direct form II biquad step on a (z1, z2) state pair.
 double highpassStep(const ShifterState& s, double* z, double x)
 {
@@ -112,11 +124,16 @@ float PitchEngine::readDelayed(int channel, double delay) const
     return result;
 }
 
+int PitchEngine::spliceLookBack(double period)
+{
+    return (int) restDelay + 1 + spliceWindow(period) + longestSpliceLag(period);
+}
+
 double PitchEngine::findSplice(double delay, double period, bool backward)
 {
-    const int n = std::clamp((int) std::lround(period), 32, 2048);
+    const int n = spliceWindow(period);
     const int lo = (int) std::floor(0.8 * period);
-    int hi = (int) std::ceil(1.25 * period);
+    int hi = longestSpliceLag(period);
     if (! backward)
         hi = std::min(hi, (int) std::floor(delay - restDelay));   // the delay stays at least 12
 
