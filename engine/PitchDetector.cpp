@@ -470,14 +470,14 @@ double PitchEngine::decimatedVariation(int length) const
     return std::sqrt(spread / length);
 }
 
-int PitchEngine::fullRateLookBack(double longestPeriod, double sampleRate)
+double PitchEngine::fullRateLookBack(double longestPeriod, double sampleRate)
 {
     // In samples of the signal the steps read, for the longest window the refinement allows.
-    const int step = fineStepFor(sampleRate);
+    const double step = fineStepFor(sampleRate);
     const double period = longestPeriod / step;
-    const int decimation = (decimationFor(sampleRate) + step - 1) / step;
-    const int refinement = 8192 + (int) std::ceil(period) + decimation + 6;
-    const int doubledLag = (int) std::ceil(std::max(period, 0.005 * sampleRate / step) + period) + decimation + 3;
+    const double decimation = std::ceil(decimationFor(sampleRate) / step);
+    const double refinement = 8192.0 + std::ceil(period) + decimation + 6.0;
+    const double doubledLag = std::ceil(std::max(period, 0.005 * sampleRate / step) + period) + decimation + 3.0;
     return std::max(refinement, doubledLag);
 }
 

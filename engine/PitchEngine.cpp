@@ -17,13 +17,13 @@ void PitchEngine::prepare(double sampleRate, int numChannels)
     for (auto& ring : frame.inputRings)
         ring.assign(FrameState::ringSize, 0.0f);
     frame.monoRing.assign(FrameState::ringSize, 0.0f);
-    frame.fineStep = fineStepFor(sampleRate);
+    frame.fineStep = (int) fineStepFor(sampleRate);
     if (frame.fineStep > 1)
         frame.fineRing.assign(FrameState::ringSize, 0.0f);
     else
         frame.fineRing = {};
 
-    frame.decimation = decimationFor(sampleRate);
+    frame.decimation = (int) decimationFor(sampleRate);
     designLowpass();
     frame.hopSize = std::max(16, (int) std::lround(sampleRate * 0.0007));
 
@@ -46,15 +46,16 @@ void PitchEngine::prepare(double sampleRate, int numChannels)
     reset();
 }
 
-int PitchEngine::decimationFor(double sampleRate)
+// Both in double, whole numbers: fitsRings asks about rates far past any whose sizes fit an int.
+double PitchEngine::decimationFor(double sampleRate)
 {
     // fs / 11025 rounded: the analysis path runs near 11 kHz at every rate.
-    return std::max(1, (int) std::lround(sampleRate * 9.070294784580499e-05));
+    return std::max(1.0, std::round(sampleRate * 9.070294784580499e-05));
 }
 
-int PitchEngine::fineStepFor(double sampleRate)
+double PitchEngine::fineStepFor(double sampleRate)
 {
-    return std::max(1, (int) std::ceil(sampleRate / FrameState::fineRateLimit));
+    return std::max(1.0, std::ceil(sampleRate / FrameState::fineRateLimit));
 }
 
 bool PitchEngine::fitsRings(double sampleRate)
@@ -63,8 +64,8 @@ bool PitchEngine::fitsRings(double sampleRate)
         return false;
     // The longest period the detector can report, at the 40 Hz floor of the voice range: the
     // longest lag, its parabola and the refinement's widest search, with a little to spare.
-    const int decimation = decimationFor(sampleRate);
-    const int longestLag = (int) std::ceil(sampleRate / decimation / 40.0) + 2;
+    const double decimation = decimationFor(sampleRate);
+    const double longestLag = std::ceil(sampleRate / decimation / 40.0) + 2.0;
     const double longestPeriod = (longestLag + 1.0) * decimation + 8.0;
     return fullRateLookBack(longestPeriod, sampleRate) < FrameState::ringSize
         && spliceLookBack(longestPeriod) < FrameState::ringSize;

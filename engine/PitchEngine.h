@@ -64,8 +64,8 @@ private:
     FormantState formant;
 
     // Frame
-    static int decimationFor(double sampleRate);
-    static int fineStepFor(double sampleRate);
+    static double decimationFor(double sampleRate);
+    static double fineStepFor(double sampleRate);
     void designLowpass();
     void deriveLags(int& maxLag, int& minLag, int& windowLength) const;
     void computeDifferenceExactly(std::int64_t newest);
@@ -91,7 +91,7 @@ private:
     FineSignal fineSignal() const;
     // How far back the refinement and the doubled-lag check read at most, for a period of this
     // length, in samples of the signal they read (the mono ring's or the fine ring's).
-    static int fullRateLookBack(double longestPeriod, double sampleRate);
+    static double fullRateLookBack(double longestPeriod, double sampleRate);
     bool isRingingUndertone(double lag, int k) const;
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
@@ -122,7 +122,7 @@ private:
     float readDelayed(int channel, double delay) const;
     double findSplice(double delay, double period, bool backward);
     // How far back a splice search from the rest delay reads, for a period.
-    static int spliceLookBack(double period);
+    static double spliceLookBack(double period);
 
     // Formant filter
     void prepareFormantFilter();

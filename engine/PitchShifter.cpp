@@ -13,15 +13,15 @@ constexpr double restDelay = 12.0;      // rest read delay, and the least delay 
 constexpr double minimumDelay = 9.0;    // keeps the newest sinc tap on a sample already written
 
 // The splice search compares a window of about one period, at most 2048 samples, with the signal
-// up to 1.25 periods away.
-int spliceWindow(double period)
+// up to 1.25 periods away. Whole numbers in double, for any period spliceLookBack is asked about.
+double spliceWindow(double period)
 {
-    return std::clamp((int) std::lround(period), 32, 2048);
+    return std::clamp(std::round(period), 32.0, 2048.0);
 }
 
-int longestSpliceLag(double period)
+double longestSpliceLag(double period)
 {
-    return (int) std::ceil(1.25 * period);
+    return std::ceil(1.25 * period);
 }
 
 // Transposed direct form II biquad step on a (z1, z2) state pair.
@@ -124,16 +124,16 @@ float PitchEngine::readDelayed(int channel, double delay) const
     return result;
 }
 
-int PitchEngine::spliceLookBack(double period)
+double PitchEngine::spliceLookBack(double period)
 {
-    return (int) restDelay + 1 + spliceWindow(period) + longestSpliceLag(period);
+    return restDelay + 1.0 + spliceWindow(period) + longestSpliceLag(period);
 }
 
 double PitchEngine::findSplice(double delay, double period, bool backward)
 {
-    const int n = spliceWindow(period);
+    const int n = (int) spliceWindow(period);
     const int lo = (int) std::floor(0.8 * period);
-    int hi = longestSpliceLag(period);
+    int hi = (int) longestSpliceLag(period);
     if (! backward)
         hi = std::min(hi, (int) std::floor(delay - restDelay));   // the delay stays at least 12
 

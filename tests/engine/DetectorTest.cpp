@@ -1138,7 +1138,8 @@ TEST(PitchEngineRates, RingsHoldWhatTheEngineReadsBackUpTo971520Hz)
     for (const double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 705600.0, 768000.0, 971520.0 })
         EXPECT_TRUE(PitchEngine::fitsRings(rate)) << rate;
     const double inf = std::numeric_limits<double>::infinity();
-    for (const double rate : { 971521.0, 1.0e6, 1.4112e6, 10.0e6, 0.0, -48000.0, inf,
-                               std::numeric_limits<double>::quiet_NaN() })
+    // Far past the bound too, where the lengths involved no longer fit an int.
+    for (const double rate : { 971521.0, 1.0e6, 1.4112e6, 10.0e6, 1.0e12, std::numeric_limits<double>::max(), 0.0,
+                               -48000.0, inf, std::numeric_limits<double>::quiet_NaN() })
         EXPECT_FALSE(PitchEngine::fitsRings(rate)) << rate;
 }
