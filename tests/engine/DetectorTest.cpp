@@ -1021,7 +1021,7 @@ TEST(PitchDetector, HighRatesReadNaturalVoicesAsAt44100Hz)
     // (fs / 96 kHz rounded up), up to 96 kHz always on the mono ring itself. Natural voices read
     // at 705.6 and 768 kHz must come out as at 44.1 kHz: as often voiced, in the same octave,
     // and as close to the pitch sung. Among them the e whose second harmonic sits on its first
-    // formant, which the doubled-lag check decides.
+    // formant, and others whose octave the doubled-lag check or the sub-multiple search decide.
     struct Case
     {
         const char* name;
@@ -1029,14 +1029,19 @@ TEST(PitchDetector, HighRatesReadNaturalVoicesAsAt44100Hz)
         Vowel vowel;
         Formants formants;
         std::vector<Formant> tract;
-        double cents;
+        double cents, vibratoCents;
     };
+    const std::vector<Formant> openE { { 560.0, 80.0 }, { 2320.0, 110.0 }, { 2950.0, 180.0 }, { 4200.0, 250.0 } };
     const Case cases[] = {
-        { "male a at 110 Hz", lowVoice, Vowel::a, Formants::male, {}, 4500.0 },
-        { "female e at 277 Hz", lowVoice, Vowel::e, Formants::female,
-          { { 560.0, 80.0 }, { 2320.0, 110.0 }, { 2950.0, 180.0 }, { 4200.0, 250.0 } }, 6108.0 },
-        { "male i at 165 Hz", midVoice, Vowel::i, Formants::male, {}, 5212.0 },
-        { "female a at 587 Hz", highVoice, Vowel::a, Formants::female, {}, 7422.0 },
+        { "male a at 110 Hz", lowVoice, Vowel::a, Formants::male, {}, 4500.0, 0.0 },
+        { "male a at 110 Hz with vibrato", lowVoice, Vowel::a, Formants::male, {}, 4500.0, 50.0 },
+        { "female e at 277 Hz", lowVoice, Vowel::e, Formants::female, openE, 6108.0, 0.0 },
+        { "female e at 277 Hz with vibrato", lowVoice, Vowel::e, Formants::female, openE, 6108.0, 50.0 },
+        { "male i at 165 Hz", midVoice, Vowel::i, Formants::male, {}, 5212.0, 0.0 },
+        { "male e at 266 Hz", midVoice, Vowel::e, Formants::male, {}, 6028.0, 0.0 },
+        { "female a 32 cents under A4", highVoice, Vowel::a, Formants::female, {}, 6868.0, 0.0 },
+        { "female a at 587 Hz with vibrato", highVoice, Vowel::a, Formants::female, {}, 7422.0, 50.0 },
+        { "male u at 597 Hz", highVoice, Vowel::u, Formants::male, {}, 7428.0, 0.0 },
     };
     struct Reading
     {
@@ -1055,7 +1060,7 @@ TEST(PitchDetector, HighRatesReadNaturalVoicesAsAt44100Hz)
         sung.jitter = 0.004;
         sung.shimmer = 0.04;
         sung.aspirationDb = -30.0;
-        sung.f0 = steadyPitch(hzFromCents(c.cents));
+        sung.f0 = c.vibratoCents > 0.0 ? vibrato(hzFromCents(c.cents), 6.0, c.vibratoCents) : steadyPitch(hzFromCents(c.cents));
         const auto hops = runHops(engine, voice(sung));
         Reading r;
         std::vector<double> errors;
@@ -1064,7 +1069,9 @@ TEST(PitchDetector, HighRatesReadNaturalVoicesAsAt44100Hz)
         {
             if (! hops[h].voiced)
                 continue;
-            errors.push_back(std::abs(hops[h].pitch - c.cents));
+            // The refinement looks at the newest three quarters of a period.
+            const double t = (double) hops[h].sampleCounter / rate - 0.375 * hops[h].period / rate;
+            errors.push_back(std::abs(hops[h].pitch - centsFromHz(sung.f0(t))));
             r.wrongOctave += errors.back() > 600.0 ? 1 : 0;
         }
         r.voicedShare = (double) errors.size() / (double) (hops.size() - first);
@@ -1088,7 +1095,7 @@ TEST(PitchDetector, HighRatesReadNaturalVoicesAsAt44100Hz)
             const Reading r = read(c, rate);
             EXPECT_GT(r.voicedShare, reference.voicedShare - 0.02);
             EXPECT_EQ(r.wrongOctave, 0);
-            EXPECT_LT(r.medianError, std::max(2.0 * reference.medianError, 3.0));
+            EXPECT_LT(r.medianError, reference.medianError + 3.0);
         }
     }
 }
