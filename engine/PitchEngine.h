@@ -20,7 +20,7 @@ public:
     PitchEngine() = default;
 
     // Whether the rings hold all that the engine reads back at this rate, whatever the voice
-    // range: a positive rate up to about 970 kHz. The detector reads a copy at a bounded rate
+    // range: a positive rate up to 971520 Hz. The detector reads a copy at a bounded rate
     // above 96 kHz, so it fits at any rate; the shifter's splice search reads back from its rest
     // delay a window of up to 2048 samples and 1.25 periods beyond it in the 32768-sample
     // full-rate rings, which a 40 Hz period (plus margin) outgrows above that rate.

@@ -30,8 +30,8 @@ PexaProcessor::~PexaProcessor()
 
 double PexaProcessor::playableSampleRate(double hostRate) const
 {
-    // 0, negative, NaN and infinite rates would size the engine from garbage, and past about
-    // 970 kHz the engine's rings no longer hold what it reads back for the lowest voices (see
+    // 0, negative, NaN and infinite rates would size the engine from garbage, and past 971520 Hz
+    // the engine's rings no longer hold what it reads back for the lowest voices (see
     // PitchEngine::fitsRings): such a rate keeps the one prepared for before.
     return PitchEngine::fitsRings(hostRate) ? hostRate : currentSampleRate.load();
 }
