@@ -240,7 +240,8 @@ void PitchEngine::pushFineSample(float mono)
     if (--frame.fineCountdown > 0)
         return;
     // A plain mean of fineStep samples: the voice lies far under the bounded rate's half, and the
-    // steps that read it compare the signal with itself a period earlier, which a delay leaves alone.
+    // steps that read it compare the signal with itself about a period away, which a delay leaves
+    // alone.
     frame.fineRing[(size_t) (frame.fineCounter & FrameState::ringMask)] = (float) (frame.fineSum / frame.fineStep);
     frame.fineCounter += 1;
     frame.fineSum = 0.0;

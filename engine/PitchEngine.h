@@ -121,6 +121,7 @@ private:
     void advanceCrossfade();
     float readDelayed(int channel, double delay) const;
     double findSplice(double delay, double period, bool backward);
+    int coarseSpliceLag(std::int64_t refStart, int n, int lo, int hi, bool backward) const;
     // How far back a splice search from the rest delay reads, for a period.
     static double spliceLookBack(double period);
 
