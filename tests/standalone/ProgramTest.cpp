@@ -1,7 +1,8 @@
 // The built program as a user meets it, on the tests' JACK server and X display: its window with
 // the editor, a voice sung off its note coming back on the note (measured by the tests' own
 // estimator), closing through the window manager saving its three files, a second start
-// restoring from them, and a second copy ending at once.
+// restoring from them, SIGTERM and SIGHUP closing it the same way, and a second copy ending at
+// once.
 #include "JackTestClient.h"
 #include "PexaProcessor.h"
 #include "PitchEstimate.h"
@@ -16,6 +17,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -315,6 +318,46 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
     closeAndExpectEnd(*program);
     EXPECT_EQ(ends.waitForAll(10000), (std::vector<unsigned long> { dialog.id(), window.id() }))
         << "the dialog (" << dialog.id() << ") did not close before the program ended";
+}
+
+// kill, a desktop session's logout and service managers send SIGTERM, a closing terminal SIGHUP:
+// each closes the program as its close button does. The three files are taken away first, so
+// they must come from this close; a clean end has status 0 and has closed its JACK client before
+// the process is gone. The close takes well under the goal of 2 s here; the wait allows more, for
+// a loaded machine and the slower sanitizer builds, and the time taken is printed.
+TEST_F(ProgramTest, SigtermAndSighupCloseTheProgramAsItsCloseButtonDoes)
+{
+    testsupport::JackTestClient probe("pexa-probe", {}, 1.0);
+    ASSERT_TRUE(probe.isOpen()) << "no JACK server: run the tests under scripts/with-jack-server.sh";
+    constexpr int endTimeoutMs = programKeepsRealTime ? 10000 : 60000;
+    const struct
+    {
+        const char* name;
+        int number;
+    } signals[] = { { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP } };
+    for (const auto& signal : signals)
+    {
+        SCOPED_TRACE(signal.name);
+        const auto program = startProgram();
+        ASSERT_NE(program, nullptr) << "no window titled " << title;
+        ASSERT_TRUE(waitForProgramPorts(probe));
+        const juce::File files[] = { dataFolder().getChildFile("state.bin"), dataFolder().getChildFile("devices.xml"),
+                                     dataFolder().getChildFile("midi-guarded.txt") };
+        for (const auto& file : files)
+            file.deleteFile();
+
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(program->processId(), signal.number), 0);
+        ASSERT_TRUE(program->waitForExit(endTimeoutMs)) << "the program did not end";
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        std::cout << signal.name << " ended the program in " << tookMs.count() << " ms" << std::endl;
+
+        EXPECT_EQ(program->exitCode(), 0) << "not ended by the signal itself";
+        EXPECT_TRUE(probe.portsOf(jackName, true).empty() && probe.portsOf(jackName, false).empty())
+            << "its JACK client is closed";
+        for (const auto& file : files)
+            EXPECT_TRUE(file.existsAsFile()) << file.getFileName() << " saved";
+    }
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
