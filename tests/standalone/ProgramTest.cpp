@@ -321,11 +321,11 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
 }
 
 // kill, a desktop session's logout and service managers send SIGTERM, a closing terminal SIGHUP:
-// each closes the program as its close button does. The three files are taken away first, so
+// each closes the program as its close button does, like Ctrl+C (SIGINT). The three files are taken away first, so
 // they must come from this close; a clean end has status 0 and has closed its JACK client before
 // the process is gone. The close takes well under the goal of 2 s here; the wait allows more, for
 // a loaded machine and the slower sanitizer builds, and the time taken is printed.
-TEST_F(ProgramTest, SigtermAndSighupCloseTheProgramAsItsCloseButtonDoes)
+TEST_F(ProgramTest, SigtermSighupAndSigintCloseTheProgramAsItsCloseButtonDoes)
 {
     testsupport::JackTestClient probe("pexa-probe", {}, 1.0);
     ASSERT_TRUE(probe.isOpen()) << "no JACK server: run the tests under scripts/with-jack-server.sh";
@@ -334,7 +334,7 @@ TEST_F(ProgramTest, SigtermAndSighupCloseTheProgramAsItsCloseButtonDoes)
     {
         const char* name;
         int number;
-    } signals[] = { { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP } };
+    } signals[] = { { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP }, { "SIGINT", SIGINT } };
     for (const auto& signal : signals)
     {
         SCOPED_TRACE(signal.name);
