@@ -9,7 +9,7 @@
 
 // The standalone program: one instance at a time, one main window, and a quit that first
 // dismisses any modal window (the audio settings dialog) and retries until none is left. The
-// close button, SIGTERM and SIGHUP all quit that way.
+// close button, SIGTERM, SIGHUP and SIGINT all quit that way.
 class PexaApp : public juce::JUCEApplication
 {
 public:

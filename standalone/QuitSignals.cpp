@@ -5,11 +5,15 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <iterator>
+#include <type_traits>
 #include <unistd.h>
 
 namespace
 {
-constexpr int handledSignals[] = { SIGTERM, SIGHUP };
+// The framework answers SIGINT itself with a quit that skips the close button's steps, leaving a
+// modal dialog to outlive the window whose device manager it shows: taken over here too.
+constexpr int handledSignals[] = { SIGTERM, SIGHUP, SIGINT };
 
 // Read by the handler; a lock-free atomic is safe to read there.
 std::atomic<int> pipeWriteEnd { -1 };
@@ -27,6 +31,7 @@ extern "C" void writeQuitRequest(int)
 
 QuitSignals::QuitSignals(std::function<void()> onQuit) : onQuitAsked(std::move(onQuit))
 {
+    static_assert(std::extent_v<decltype(previousActions)> == std::size(handledSignals));
     jassert(pipeWriteEnd.load() == -1);
     // Without a pipe the signals keep their default action.
     if (::pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0)

@@ -21,8 +21,9 @@ std::filesystem::path pathOf(const juce::File& file)
     return std::filesystem::path(file.getFullPathName().toStdString());
 }
 
-// The framework's move falls back to a copy and a delete, and when the delete fails it removes
-// its copy and fails too: the rename is asked for alone.
+// The framework's move, when the rename fails, copies and deletes the original; when that delete
+// fails it fails too, and leaves its copy where the copy cannot be removed either. Here the rename
+// and the copy are asked for one at a time.
 bool renameTo(const juce::File& file, const juce::File& target)
 {
     std::error_code error;
