@@ -262,6 +262,15 @@ void PitchEngine::controlShifter(double r)
         int length = std::clamp((int) std::lround(p * shifter.crossfadePeriods), (int) (fs * 0.0015), (int) (fs * 0.024));
         bool started = false;
 
+        // Shifting up, the backward splice starts while the delay is still length x (r - 1) above
+        // the rest delay, and its search reads a window and up to 1.25 periods beyond: for a low
+        // voice at the highest rates the fade is shortened so that all of that stays in the ring.
+        if (r > 1.0)
+        {
+            const double reach = restDelay + 16.0 + spliceWindow(p) + longestSpliceLag(p);
+            length = std::min(length, (int) std::max(1.0, (FrameState::ringSize - reach) / (r - 1.0)));
+        }
+
         if (r > 1.0 && d + length * dr < restDelay)
         {
             // The delay would fall under 12 within one fade: jump back by about one period.

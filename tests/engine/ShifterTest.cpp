@@ -603,3 +603,37 @@ TEST(ShifterEndToEnd, HighRateSplicesFindWhatTheFullSearchFinds)
         EXPECT_GE(onTheBest, splices * 9 / 10);
     }
 }
+
+// A low voice shifted an octave up at the highest rates: the backward splice starts while the
+// delay is high, and searches a window and up to 1.25 periods beyond it. All it reads must stay
+// within the 32768-sample ring, and the lag it takes must still be about the period.
+TEST(ShifterEndToEnd, ABackwardSpliceOfALowVoiceAtTheHighestRateReadsWithinTheRing)
+{
+    constexpr double rate = 768000.0;
+    PitchEngine engine;
+    engine.config.minFrequencyHz = 40.0;
+    engine.config.maxFrequencyHz = 600.0;
+    engine.config.transposeCents = 1200.0;
+    engine.prepare(rate, 1);
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = rate;
+    settings.seconds = 1.0;
+    settings.f0 = testsignals::steadyPitch(46.0);
+    settings.jitter = 0.003;
+    settings.shimmer = 0.03;
+    auto signal = testsignals::voice(settings);
+
+    int backwardSplices = 0;
+    double farthest = 0.0;
+    processSampleBySample(engine, signal, [&](size_t i, const ShifterStep& step) {
+        if (! step.spliced() || step.after.delay <= step.after.previousDelay)
+            return;
+        ++backwardSplices;
+        const double p = engine.getPeriod();
+        const double oldestRead = step.delayBefore + std::clamp(std::round(p), 32.0, 2048.0) + std::ceil(1.25 * p);
+        farthest = std::max(farthest, oldestRead);
+        EXPECT_NEAR(step.after.delay - step.after.previousDelay, p, 0.1 * p) << "sample " << i;
+    });
+    EXPECT_GE(backwardSplices, 4);
+    EXPECT_LT(farthest, (double) FrameState::ringSize);
+}
