@@ -370,6 +370,7 @@ void PexaEditor::paintKeyFinderProgress(juce::Graphics& g)
 
 bool PexaEditor::keyPressed(const juce::KeyPress& key)
 {
+    presetNameFocus.keyPassedField();   // while naming, only the keys the name field does not take
     const auto modifiers = key.getModifiers();
     if (settingsSheet->isVisible() && key.isKeyCode(juce::KeyPress::escapeKey)
         && ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()))
@@ -400,6 +401,7 @@ void PexaEditor::showSettings(bool show)
 
     if (show)
     {
+        presetNameCancel();
         settingsSheet->toFront(false);
         grabKeyboardFocus();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Banner.h"
+#include "FieldFocusKeeper.h"
 #include "Keyboard.h"
 #include "MiniKnob.h"
 #include "PexaLook.h"
@@ -69,7 +70,8 @@ public:
     void finishPresetNaming(bool save);
     void presetNameReturn();
     void presetNameCancel();
-    // The name field's focus-lost handler: cancels, unless the focus only came back to the window.
+    // The name field's focus-lost handler: cancels, unless the focus only came back to the window
+    // or went nowhere.
     void presetNameFocusLost();
     // Moves the first preset file carrying the name into the trash.
     void deletePresetFile(const juce::String& name);
@@ -97,6 +99,8 @@ public:
     std::array<juce::TextButton, 4> feelButtons;
     juce::TextButton presetButton;
     juce::TextEditor presetNameEditor;
+    // Ends the naming when the user moves on, not when the window system hands the focus around.
+    FieldFocusKeeper presetNameFocus { presetNameEditor, *this, [this] { presetNameCancel(); } };
     std::unique_ptr<TuneRing> tuneRing;
     std::unique_ptr<MiniKnob> humanizeKnob, amountKnob, leewayKnob, formantKnob, transposeKnob;
     juce::TooltipWindow tooltipWindow { this, 600 };
@@ -117,7 +121,6 @@ private:
     void timerCallback() override;
 
     float paintedPresence = -1.0f;      // the lamp's presence as last asked to be painted
-    juce::Time pressWhenNamingBegan;    // the latest mouse press when the name field was shown
     bool keyFinderProgressShown = false;
 
     // Construction steps.
