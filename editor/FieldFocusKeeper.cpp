@@ -54,9 +54,9 @@ void FieldFocusKeeper::followFocus(juce::Component* focused)
 
     if (userMovedOn())
         endField();
-    else if (focused == nullptr)
-        waitForLanding(true);
-    else if (holdsOwner(*focused))
+    else if (focused == nullptr && ! windowHasFocus())
+        waitForLanding(true); // the window lost the focus; when it comes back, the field has it again
+    else if (focused == nullptr || holdsOwner(*focused))
         field.grabKeyboardFocus();
     else
         endField();
@@ -70,6 +70,12 @@ bool FieldFocusKeeper::userMovedOn() const
 bool FieldFocusKeeper::holdsOwner(const juce::Component& focused) const
 {
     return &focused == &owner || focused.isParentOf(&owner);
+}
+
+bool FieldFocusKeeper::windowHasFocus() const
+{
+    const auto* peer = field.getPeer();
+    return peer != nullptr && peer->isFocused();
 }
 
 void FieldFocusKeeper::waitForLanding(bool wait)

@@ -4,13 +4,15 @@
 
 #include <functional>
 
-// Tells a text field's focus lost to the user from focus lost to the window system, and ends the
-// field only for the first. A popup menu closing, or a window manager whose focus follows the
-// pointer handing the focus over late, gives the focus back to the field's owner, to a window
-// that holds the owner (a standalone program's main window), or, for a moment, to nothing; with
-// no press and no key past the field since it was shown, the field takes the focus back (from
-// nothing, once it lands). Anything else ends the field: a press, a key that the field does not
-// take (Tab), the focus landing on another control or another of the program's windows.
+// Tells a text field's focus lost to the user from focus handed around by the window system, and
+// ends the field only for the first. A popup menu closing, or a window manager whose focus
+// follows the pointer handing the focus over late, gives the focus back to the field's owner, to
+// a window that holds the owner (a standalone program's main window) or to no component at all;
+// with no press and no key past the field since it was shown, the field takes it back. When the
+// window itself has lost the focus, the field waits for it: the framework gives the field the
+// focus again with the window's. Anything else ends the field: a press, a key that the field
+// does not take (Tab), the focus landing on another control or on another of the program's
+// windows.
 //
 // Message thread only.
 class FieldFocusKeeper : private juce::FocusChangeListener
@@ -32,6 +34,7 @@ private:
     void followFocus(juce::Component* focused);
     bool userMovedOn() const;
     bool holdsOwner(const juce::Component& focused) const;
+    bool windowHasFocus() const;
     void waitForLanding(bool wait);
 
     juce::Component& field;
