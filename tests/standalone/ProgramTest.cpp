@@ -1,8 +1,10 @@
 // The built program as a user meets it, on the tests' JACK server and X display: its window with
 // the editor, a voice sung off its note coming back on the note (measured by the tests' own
-// estimator), closing through the window manager saving its three files, a second start
-// restoring from them, and a second copy ending at once.
+// estimator), a preset named in the window, closing through the window manager saving its three
+// files, a second start restoring from them, and a second copy ending at once.
 #include "JackTestClient.h"
+#include "Palette.h"
+#include "PexaEditor.h"
 #include "PexaProcessor.h"
 #include "PitchEstimate.h"
 #include "ProgramProcess.h"
@@ -16,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -315,6 +318,81 @@ TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsThe
     closeAndExpectEnd(*program);
     EXPECT_EQ(ends.waitForAll(10000), (std::vector<unsigned long> { dialog.id(), window.id() }))
         << "the dialog (" << dialog.id() << ") did not close before the program ended";
+}
+
+// Under twm, whose focus follows the pointer, the pointer on the presets menu takes the window's
+// focus, and the window gets it back as the menu closes, after the name field has taken it.
+TEST_F(ProgramTest, SaveAsANewPresetChosenWithThePointerNamesAndSavesAPreset)
+{
+    // Where the editor the program shows has its presets button, and how its menu lays out its
+    // rows: the last two of a fresh home's menu are "Save as a new preset…" and "Show the presets
+    // folder", inside the menu's border.
+    juce::Rectangle<int> presetButton;
+    int rowHeight = 0, menuBorder = 0;
+    {
+        PexaProcessor processor;
+        PexaEditor editor(processor);
+        presetButton = editor.presetButton.getBounds();
+        int rowWidth = 0;
+        editor.look.getIdealPopupMenuItemSize("Show the presets folder", false, -1, rowWidth, rowHeight);
+        menuBorder = editor.look.getPopupMenuBorderSize();
+    }
+
+    const auto program = startProgram();
+    ASSERT_NE(program, nullptr) << "no window titled " << title;
+    const int menuBarHeight = window.bounds().getHeight() - editorHeight;
+    const auto buttonInWindow = presetButton.translated(0, menuBarHeight);
+
+    // As in the settings dialog's test, a busy machine may handle a click late: the button is
+    // clicked again only when no menu shows, and the row again, held longer, while the menu stays.
+    constexpr std::array<int, 4> rowHoldMs { 150, 1500, 5000, 12000 };
+    ProgramWindow menu;
+    bool chosen = false;
+    for (size_t attempt = 0; attempt < rowHoldMs.size() && ! chosen; ++attempt)
+    {
+        if (! menu.waitFor("menu", 0))
+        {
+            window.click(buttonInWindow.getCentre());
+            if (! menu.waitFor("menu", 30000))
+                continue;
+        }
+        sleepFor(400);
+        const auto menuSize = menu.bounds();
+        menu.click({ menuSize.getWidth() / 2, menuSize.getHeight() - menuBorder - rowHeight - rowHeight / 2 }, rowHoldMs[attempt]);
+        for (int waited = 0; waited < 10000 && menu.exists(); waited += 100)
+            sleepFor(100);
+        chosen = ! menu.exists();
+    }
+    ASSERT_TRUE(chosen) << "the presets menu did not take the click on its row";
+
+    // The name field in the button's place holds the focus: its outline is drawn in the accent
+    // only while it has it.
+    const auto fieldOutlined = [&]
+    {
+        const auto shown = window.grab();
+        return shown.isValid() && shown.getPixelAt(buttonInWindow.getCentreX(), buttonInWindow.getY()) == palette::accent;
+    };
+    bool outlined = false;
+    for (int waited = 0; waited < 30000 && ! outlined; waited += 100)
+    {
+        sleepFor(100);
+        outlined = fieldOutlined();
+    }
+    savePicture(window.grab(), "pexa-program-preset-name.png");
+    ASSERT_TRUE(outlined) << "no focused name field where the presets button was";
+    sleepFor(500);
+    ASSERT_TRUE(fieldOutlined()) << "the name field lost the focus";
+
+    ASSERT_EQ(std::system("xdotool type --delay 30 Chorus && xdotool key Return"), 0);
+    const auto presetFile = home.folder().getChildFile("Library/Audio/Presets/Quorvel/Quorvel Pexa/Chorus.qppreset");
+    for (int waited = 0; waited < 30000 && ! presetFile.existsAsFile(); waited += 100)
+        sleepFor(100);
+    ASSERT_TRUE(presetFile.existsAsFile()) << "no preset saved under the typed name";
+    const auto saved = juce::parseXML(presetFile);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getStringAttribute("name"), "Chorus");
+
+    closeAndExpectEnd(*program);
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
