@@ -1,5 +1,7 @@
 #include "FieldFocusKeeper.h"
 
+#include <algorithm>
+
 namespace
 {
 // The time of the latest press of any mouse, pen or finger on one of the program's windows.
