@@ -1,3 +1,4 @@
+#include "CpuModel.h"
 #include "PitchEngine.h"
 #include "RealFft1024.h"
 #include "VectorKernels.h"
@@ -7,24 +8,13 @@
 
 #include <cmath>
 #include <complex>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace
 {
-// The processor's model name as /proc/cpuinfo gives it, printed with the results: a real-time
-// factor means little without the processor it was measured on.
-std::string cpuModel()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);)
-        if (line.rfind("model name", 0) == 0)
-            return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
-const bool cpuModelInContext = (benchmark::AddCustomContext("cpu_model", cpuModel()), true);
+// Printed with the results: a real-time factor means little without the processor it was
+// measured on.
+const bool cpuModelInContext = (benchmark::AddCustomContext("cpu_model", benchsupport::cpuModel()), true);
 
 // A sung vowel with vibrato, transposed up a semitone, so that the detector, the targeting, the
 // shifter's splices and the formant designs all run as they do on a real voice.
