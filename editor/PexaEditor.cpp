@@ -169,7 +169,7 @@ void PexaEditor::setUpPresetControls()
     editor.setTextToShowWhenEmpty("Name the preset", palette::textFaint);
     editor.onReturnKey = [this] { presetNameReturn(); };
     editor.onEscapeKey = [this] { presetNameCancel(); };
-    editor.onFocusLost = [this] { presetNameFocusLost(); };
+    editor.onMovedOn = [this] { presetNameCancel(); };
     addChildComponent(editor);
 }
 
@@ -370,7 +370,6 @@ void PexaEditor::paintKeyFinderProgress(juce::Graphics& g)
 
 bool PexaEditor::keyPressed(const juce::KeyPress& key)
 {
-    presetNameFocus.keyPassedField();   // while naming, only the keys the name field does not take
     const auto modifiers = key.getModifiers();
     if (settingsSheet->isVisible() && key.isKeyCode(juce::KeyPress::escapeKey)
         && ! (modifiers.isShiftDown() || modifiers.isCtrlDown() || modifiers.isAltDown()))

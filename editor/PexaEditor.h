@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Banner.h"
-#include "FieldFocusKeeper.h"
 #include "Keyboard.h"
 #include "MiniKnob.h"
+#include "NameField.h"
 #include "PexaLook.h"
 #include "PexaProcessor.h"
 #include "PitchRoll.h"
@@ -70,9 +70,6 @@ public:
     void finishPresetNaming(bool save);
     void presetNameReturn();
     void presetNameCancel();
-    // The name field's focus-lost handler: cancels, unless the focus only came back to the window
-    // or went nowhere.
-    void presetNameFocusLost();
     // Moves the first preset file carrying the name into the trash.
     void deletePresetFile(const juce::String& name);
 
@@ -98,9 +95,7 @@ public:
     juce::TextButton findKeyButton;
     std::array<juce::TextButton, 4> feelButtons;
     juce::TextButton presetButton;
-    juce::TextEditor presetNameEditor;
-    // Ends the naming when the user moves on, not when the window system hands the focus around.
-    FieldFocusKeeper presetNameFocus { presetNameEditor, *this, [this] { presetNameCancel(); } };
+    NameField presetNameEditor;   // ends the naming when the user moves on from it
     std::unique_ptr<TuneRing> tuneRing;
     std::unique_ptr<MiniKnob> humanizeKnob, amountKnob, leewayKnob, formantKnob, transposeKnob;
     juce::TooltipWindow tooltipWindow { this, 600 };

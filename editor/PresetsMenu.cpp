@@ -116,7 +116,7 @@ void PexaEditor::presetsMenuResult(int id, const PresetsMenuSnapshot& snapshot)
             presetButton.setVisible(false);
             presetNameEditor.grabKeyboardFocus();
             presetNameEditor.selectAll();
-            presetNameFocus.fieldShown();
+            presetNameEditor.focusTaken();
             return;
         }
         case saveOverId:
@@ -158,8 +158,7 @@ void PexaEditor::deletePresetFile(const juce::String& name)
 
 void PexaEditor::finishPresetNaming(bool save)
 {
-    // Hiding the name editor takes its focus, whose handler calls this again: the second call
-    // finds the editor hidden and does nothing.
+    // Only while naming: a second call finds the name editor hidden and does nothing.
     if (! presetNameEditor.isVisible())
         return;
 
@@ -179,9 +178,4 @@ void PexaEditor::presetNameReturn()
 void PexaEditor::presetNameCancel()
 {
     finishPresetNaming(false);
-}
-
-void PexaEditor::presetNameFocusLost()
-{
-    presetNameFocus.fieldLostFocus();
 }
