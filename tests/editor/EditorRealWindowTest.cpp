@@ -151,11 +151,6 @@ TEST_F(EditorRealWindowPresets, SaveAsANewPresetChosenWithThePointerTakesATypedN
 {
     if (! windowtest::displayAvailable())
         GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
-#if defined(__SANITIZE_THREAD__)
-    // Seen here: letters typed through xdotool mostly do not reach the field of a ThreadSanitizer
-    // build, while Return and Escape do; the plain and AddressSanitizer builds check it.
-    GTEST_SKIP() << "typed letters do not reach a ThreadSanitizer build's field";
-#endif
 
     const struct
     {
