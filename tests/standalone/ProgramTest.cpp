@@ -1,9 +1,11 @@
 // The built program as a user meets it, on the tests' JACK server and X display: its window with
 // the editor, a voice sung off its note coming back on the note (measured by the tests' own
-// estimator), closing through the window manager saving its three files, a second start
-// restoring from them, SIGTERM and SIGHUP closing it the same way, and a second copy ending at
-// once.
+// estimator), a preset named in the window, closing through the window manager saving its three
+// files, a second start restoring from them, SIGTERM and SIGHUP closing it the same way, and a
+// second copy ending at once.
 #include "JackTestClient.h"
+#include "Palette.h"
+#include "PexaEditor.h"
 #include "PexaProcessor.h"
 #include "PitchEstimate.h"
 #include "ProgramProcess.h"
@@ -18,6 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -172,38 +176,47 @@ protected:
         EXPECT_TRUE(guardedFile.existsAsFile()) << "the close saved no guarded inputs";
     }
 
-    // Opens the settings dialog from the menu bar; what was seen on the way when it does not open.
-    bool openSettingsDialog(ProgramWindow& dialog, juce::String& seen)
+    // Clicks a point of the window that opens a popup menu, then a row of the menu (at the
+    // height `rowY` gives for the menu's size), until `chosen` holds; what was seen on the way
+    // when it does not. The menu is a window of its own, titled "menu" by the framework; its row is
+    // clicked once it shows (and has had the moment in which the framework ignores clicks). A busy
+    // machine may hold the program up for many seconds, and a click it has not yet handled is
+    // still coming: each step waits long, the opener is clicked again only when no menu shows (a
+    // click there would close an open menu), and an open menu's row is clicked again, held down
+    // longer: a popup menu takes a click on a row only if the button is still down when the
+    // program handles the press.
+    bool chooseFromMenu(juce::Point<int> opener, const std::function<int(juce::Rectangle<int>)>& rowY,
+                        const std::function<bool(const ProgramWindow& menu)>& chosen, juce::String& seen)
     {
-        // "Audio & MIDI Settings…", the first item of the menu "Audio & MIDI" at the window's top
-        // left. The menu is a window of its own, titled "menu" by the framework; its item is
-        // clicked once it shows (and has had the moment in which the framework ignores clicks). A
-        // busy machine may hold the program up for many seconds, and a click it has not yet
-        // handled is still coming: each step waits long, the bar is clicked again only when no
-        // menu shows (a click on the bar would close an open menu), and an open menu's item is
-        // clicked again, held down longer: a popup menu takes a click on an item only if the
-        // button is still down when the program handles the press.
-        constexpr std::array<int, 4> itemHoldMs { 150, 1500, 5000, 12000 };
+        constexpr std::array<int, 4> rowHoldMs { 150, 1500, 5000, 12000 };
         ProgramWindow menu;
-        bool opened = false;
-        for (size_t attempt = 0; attempt < itemHoldMs.size() && ! opened; ++attempt)
+        for (const int holdMs : rowHoldMs)
         {
             if (! menu.waitFor("menu", 0))
             {
-                window.click({ 50, 12 });
+                window.click(opener);
                 if (! menu.waitFor("menu", 30000))
                 {
-                    seen << "no menu after a click on the bar; ";
+                    seen << "no menu after a click on its opener; ";
                     continue;
                 }
             }
             sleepFor(400);
-            menu.click({ menu.bounds().getWidth() / 2, 14 }, itemHoldMs[attempt]);
-            opened = dialog.waitFor("Audio & MIDI Settings", 30000);
-            if (! opened)
-                seen << (menu.exists() ? "the menu stayed open after a click on its item; " : "the menu closed without the dialog; ");
+            const auto menuBounds = menu.bounds();
+            menu.click({ menuBounds.getWidth() / 2, rowY(menuBounds) }, holdMs);
+            if (chosen(menu))
+                return true;
+            seen << (menu.exists() ? "the menu stayed open after a click on its row; " : "the menu closed without the choice; ");
         }
-        return opened;
+        return false;
+    }
+
+    // Opens the settings dialog with "Audio & MIDI Settings…", the first item of the menu
+    // "Audio & MIDI" at the window's top left.
+    bool openSettingsDialog(ProgramWindow& dialog, juce::String& seen)
+    {
+        return chooseFromMenu({ 50, 12 }, [](juce::Rectangle<int>) { return 14; },
+                              [&](const ProgramWindow&) { return dialog.waitFor("Audio & MIDI Settings", 30000); }, seen);
     }
 
     testsupport::TemporaryHome home;
@@ -377,6 +390,72 @@ TEST_F(ProgramTest, SigtermSighupAndSigintCloseTheProgramAsItsCloseButtonDoes)
         for (const auto& file : files)
             EXPECT_TRUE(file.existsAsFile()) << file.getFileName() << " saved";
     }
+}
+
+// Under twm, whose focus follows the pointer, the pointer on the presets menu takes the window's
+// focus, and the window gets it back as the menu closes, after the name field has taken it.
+TEST_F(ProgramTest, SaveAsANewPresetChosenWithThePointerNamesAndSavesAPreset)
+{
+    // Where the editor the program shows has its presets button, and how its menu lays out its
+    // rows: the last two of a fresh home's menu are "Save as a new preset…" and "Show the presets
+    // folder", inside the menu's border.
+    juce::Rectangle<int> presetButton;
+    int rowHeight = 0, menuBorder = 0;
+    {
+        PexaProcessor processor;
+        PexaEditor editor(processor);
+        presetButton = editor.presetButton.getBounds();
+        int rowWidth = 0;
+        editor.look.getIdealPopupMenuItemSize("Show the presets folder", false, -1, rowWidth, rowHeight);
+        menuBorder = editor.look.getPopupMenuBorderSize();
+    }
+
+    const auto program = startProgram();
+    ASSERT_NE(program, nullptr) << "no window titled " << title;
+    const int menuBarHeight = window.bounds().getHeight() - editorHeight;
+    const auto buttonInWindow = presetButton.translated(0, menuBarHeight);
+
+    // The row above the last one, from the menu's bottom.
+    const auto saveAsNewRow = [&](juce::Rectangle<int> menuBounds)
+    { return menuBounds.getHeight() - menuBorder - rowHeight - rowHeight / 2; };
+    const auto menuClosed = [](const ProgramWindow& menu)
+    {
+        for (int waited = 0; waited < 10000 && menu.exists(); waited += 100)
+            sleepFor(100);
+        return ! menu.exists();
+    };
+    juce::String seen;
+    ASSERT_TRUE(chooseFromMenu(buttonInWindow.getCentre(), saveAsNewRow, menuClosed, seen))
+        << "the presets menu did not take the click on its row: " << seen;
+
+    // The name field in the button's place holds the focus: its outline is drawn in the accent
+    // only while it has it.
+    const auto fieldOutlined = [&]
+    {
+        const auto shown = window.grab();
+        return shown.isValid() && shown.getPixelAt(buttonInWindow.getCentreX(), buttonInWindow.getY()) == palette::accent;
+    };
+    bool outlined = false;
+    for (int waited = 0; waited < 30000 && ! outlined; waited += 100)
+    {
+        sleepFor(100);
+        outlined = fieldOutlined();
+    }
+    savePicture(window.grab(), "pexa-program-preset-name.png");
+    ASSERT_TRUE(outlined) << "no focused name field where the presets button was";
+    sleepFor(500);
+    ASSERT_TRUE(fieldOutlined()) << "the name field lost the focus";
+
+    ASSERT_EQ(std::system("xdotool type --delay 30 Chorus && xdotool key Return"), 0);
+    const auto presetFile = home.folder().getChildFile("Library/Audio/Presets/Quorvel/Quorvel Pexa/Chorus.qppreset");
+    for (int waited = 0; waited < 30000 && ! presetFile.existsAsFile(); waited += 100)
+        sleepFor(100);
+    ASSERT_TRUE(presetFile.existsAsFile()) << "no preset saved under the typed name";
+    const auto saved = juce::parseXML(presetFile);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getStringAttribute("name"), "Chorus");
+
+    closeAndExpectEnd(*program);
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)
