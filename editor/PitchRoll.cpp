@@ -46,8 +46,9 @@ PitchRoll::~PitchRoll() = default;
 // everything in its own order: background, lanes, grid, traces, overlays, labels, ruler.
 void PitchRoll::paint(juce::Graphics& g)
 {
-    const Layout layout(*this);
-    updateStillLayer(layout, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const Layout layout(*this, scale);
+    updateStillLayer(layout, scale);
 
     // The still layer is copied part by part, so that each copy covers little beyond what is
     // being repainted there.
@@ -113,7 +114,7 @@ void PitchRoll::updateStillLayer(const Layout& layout, float scale)
     drawBackgroundAndLanes(still, layout);
     drawNoteLabels(still, layout, key.highlighted);
     drawRuler(still, layout);
-    drawFadeLayer(layout, scale);
+    updateFadeLayer(layout, scale);
     stillLayerKey = key;
     stillLayerScale = scale;
 }
@@ -149,10 +150,15 @@ juce::Rectangle<float> PitchRoll::fadeArea(const Layout& layout)
 }
 
 // The traces' fade into the background, rendered once into a translucent image: blending it
-// costs a fraction of filling the gradient on every paint, and gives the same pixels.
-void PitchRoll::drawFadeLayer(const Layout& layout, float scale)
+// costs a fraction of filling the gradient on every paint, and gives the same pixels. It depends
+// on the plot's height and the scale alone, so it outlasts the still layer's redraws.
+void PitchRoll::updateFadeLayer(const Layout& layout, float scale)
 {
     const auto area = (fadeArea(layout) * scale).getSmallestIntegerContainer();
+    if (area == fadeLayerArea && scale == fadeLayerScale)
+        return;
+    fadeLayerArea = area;
+    fadeLayerScale = scale;
     fadeLayer = {};
     if (area.isEmpty())
         return;
@@ -163,7 +169,6 @@ void PitchRoll::drawFadeLayer(const Layout& layout, float scale)
     fade.setGradientFill(juce::ColourGradient(palette::deep, labelWidth, 0.0f, palette::deep.withAlpha((juce::uint8) 0),
                                               labelWidth + fadeWidth, 0.0f, false));
     fade.fillRect(fadeArea(layout));
-    fadeLayerPosition = area.getPosition();
 }
 
 void PitchRoll::drawBackgroundAndLanes(juce::Graphics& g, const Layout& layout) const
@@ -290,7 +295,7 @@ void PitchRoll::drawPlotOverlays(juce::Graphics& g, const Layout& layout) const
 {
     // The traces fade into the background over the plot's first 120 px.
     if (fadeLayer.isValid() && g.clipRegionIntersects(fadeArea(layout).getSmallestIntegerContainer()))
-        inRepaintPieces(g, [&] { drawPixelForPixel(g, fadeLayer, fadeLayerPosition, stillLayerScale); });
+        inRepaintPieces(g, [&] { drawPixelForPixel(g, fadeLayer, fadeLayerArea.getPosition(), fadeLayerScale); });
 
     g.setColour(juce::Colours::black.withAlpha(0.28f));
     g.fillRect(juce::Rectangle<float>(layout.nowX, rulerHeight, layout.plotW + labelWidth - layout.nowX, layout.plotH));
