@@ -119,18 +119,19 @@ void PitchRoll::updateStillLayer(const Layout& layout, float scale)
     stillLayerScale = scale;
 }
 
-// Only the parts being repainted: the renderer would otherwise clip the whole image to them.
 void PitchRoll::drawStillLayer(juce::Graphics& g) const
 {
-    inRepaintPieces(g, [&]
-    {
-        const auto scale = stillLayerScale;
-        const auto area = (g.getClipBounds().getIntersection(getLocalBounds()).toFloat() * scale)
-                              .getSmallestIntegerContainer()
-                              .getIntersection(stillLayer.getBounds());
-        if (! area.isEmpty())
-            drawPixelForPixel(g, stillLayer.getClippedImage(area), area.getPosition(), scale);
-    });
+    inRepaintPieces(g, [&] { drawClippedPixelForPixel(g, stillLayer, {}, stillLayerScale); });
+}
+
+// Only the part of the image under the clip: the renderer would otherwise cut the whole image
+// against the clip.
+void PitchRoll::drawClippedPixelForPixel(juce::Graphics& g, const juce::Image& image, juce::Point<int> physical, float scale)
+{
+    const auto clip = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer();
+    const auto area = clip.getIntersection(image.getBounds() + physical);
+    if (! area.isEmpty())
+        drawPixelForPixel(g, image.getClippedImage(area - physical), area.getPosition(), scale);
 }
 
 // An image at the screen's pixel size, placed at a physical pixel position, whole (an image is
@@ -295,7 +296,7 @@ void PitchRoll::drawPlotOverlays(juce::Graphics& g, const Layout& layout) const
 {
     // The traces fade into the background over the plot's first 120 px.
     if (fadeLayer.isValid() && g.clipRegionIntersects(fadeArea(layout).getSmallestIntegerContainer()))
-        inRepaintPieces(g, [&] { drawPixelForPixel(g, fadeLayer, fadeLayerArea.getPosition(), fadeLayerScale); });
+        inRepaintPieces(g, [&] { drawClippedPixelForPixel(g, fadeLayer, fadeLayerArea.getPosition(), fadeLayerScale); });
 
     g.setColour(juce::Colours::black.withAlpha(0.28f));
     g.fillRect(juce::Rectangle<float>(layout.nowX, rulerHeight, layout.plotW + labelWidth - layout.nowX, layout.plotH));

@@ -86,6 +86,8 @@ private:
     void updateFadeLayer(const Layout& layout, float scale);
     static juce::Rectangle<float> fadeArea(const Layout& layout);
     static void drawPixelForPixel(juce::Graphics& g, const juce::Image& image, juce::Point<int> physical, float scale);
+    static void drawClippedPixelForPixel(juce::Graphics& g, const juce::Image& image, juce::Point<int> physical,
+                                         float scale);
     void drawNoteLabels(juce::Graphics& g, const Layout& layout, int highlighted) const;
     void drawRuler(juce::Graphics& g, const Layout& layout) const;
     void drawSecondGrid(juce::Graphics& g, const Layout& layout) const;
