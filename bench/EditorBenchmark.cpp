@@ -188,13 +188,8 @@ void editorSingingTick(benchmark::State& state)
     juce::AudioBuffer<float> block(1, blockSize);
     juce::MidiBuffer midi;
     double position = 0.0, speed = 1.0, samplesDue = 0.0;
-
-    auto image = softwareImage(PexaEditor::editorWidth, PexaEditor::editorHeight);
-    paintOnce(editor, image);
-    double paintedPixels = 0.0, centreMoves = 0.0;
-    for (auto _ : state)
+    const auto singForATick = [&]
     {
-        state.PauseTiming();
         for (samplesDue += 44100.0 * 0.016; samplesDue >= blockSize; samplesDue -= blockSize)
         {
             for (int i = 0; i < blockSize; ++i, position += speed)
@@ -210,17 +205,36 @@ void editorSingingTick(benchmark::State& state)
             sung.processor.processBlock(block, midi);
         }
         recorder->areas.clear();
+    };
+
+    auto image = softwareImage(PexaEditor::editorWidth, PexaEditor::editorHeight);
+    const auto refreshAndPaint = [&]
+    {
+        sung.refresh();
+        juce::Graphics g(image);
+        g.reduceClipRegion(recorder->areas);
+        editor.paintEntireComponent(g, false);
+    };
+
+    // Five seconds first, so that the view and the smoothed values have settled into the singing.
+    paintOnce(editor, image);
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        singForATick();
+        refreshAndPaint();
+    }
+
+    double paintedPixels = 0.0, centreMoves = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        singForATick();
+        const auto centreBefore = editor.pitchRoll.viewCentre;
         state.ResumeTiming();
 
-        const auto centreBefore = editor.pitchRoll.viewCentre;
-        sung.refresh();
-        centreMoves += editor.pitchRoll.viewCentre != centreBefore ? 1 : 0;
-        {
-            juce::Graphics g(image);
-            g.reduceClipRegion(recorder->areas);
-            editor.paintEntireComponent(g, false);
-        }
+        refreshAndPaint();
         benchmark::ClobberMemory();
+        centreMoves += editor.pitchRoll.viewCentre != centreBefore ? 1 : 0;
         for (const auto& r : recorder->areas)
             paintedPixels += r.getWidth() * r.getHeight();
     }
