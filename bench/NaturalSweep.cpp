@@ -54,9 +54,9 @@ const NaturalRange naturalRanges[] = {
 const char* const vowelNames[] = { "a", "e", "i", "o", "u" };
 const char* const noteNames[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
 
-// Every note: a 20 ms attack, held to 0.5 s, a release of 20, 40 or 80 ms, then 100 ms of silence.
+// Every note: a 20 ms attack, held to 0.5 s (or as long as asked), a release of 20, 40 or 80 ms, then
+// 100 ms of silence.
 constexpr double attackSeconds = 0.02;
-constexpr double releaseStartSeconds = 0.5;
 constexpr double gapSeconds = 0.1;
 const double releases[] = { 0.02, 0.04, 0.08 };
 // Held hops are judged from 0.1 s, the tuned output from 0.15 s, both up to the release.
@@ -82,7 +82,9 @@ struct NoteSpec
     double rate = 44100.0;
     double depth = 0.0;             // vibrato, peak cents; 0 for a steady note
     double vibratoHz = 6.0;
+    double vibratoPhase = 0.0;      // where in its cycle the vibrato starts, 0..1
     double sungCents = 6900.0;      // the note's centre
+    double holdSeconds = 0.5;       // from the start to the release
     double releaseSeconds = 0.04;
     unsigned seed = 1;
 };
@@ -105,7 +107,11 @@ struct HopTrace
 PitchContour contourOf(const NoteSpec& n)
 {
     const double hz = hzFromCents(n.sungCents);
-    return n.depth > 0.0 ? vibrato(hz, n.vibratoHz, n.depth) : steadyPitch(hz);
+    if (n.depth <= 0.0)
+        return steadyPitch(hz);
+    const auto cycle = vibrato(hz, n.vibratoHz, n.depth);
+    const double lead = n.vibratoPhase / n.vibratoHz;
+    return [cycle, lead](double t) { return cycle(t + lead); };
 }
 
 std::vector<float> noteSignal(const NoteSpec& n)
@@ -113,7 +119,7 @@ std::vector<float> noteSignal(const NoteSpec& n)
     const Irregularity& irregular = irregularities[n.voice];
     VoiceSettings settings;
     settings.sampleRate = n.rate;
-    settings.seconds = releaseStartSeconds + n.releaseSeconds;
+    settings.seconds = n.holdSeconds + n.releaseSeconds;
     settings.vowel = (Vowel) n.vowel;
     settings.tract = formantSets()[(size_t) n.set].tract((Vowel) n.vowel);
     settings.attackSeconds = attackSeconds;
@@ -182,7 +188,7 @@ NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr
     NoteResult result;
     const int hop = engine.getHopSize();
     result.hopSeconds = hop / n.rate;
-    const double soundEnd = releaseStartSeconds + n.releaseSeconds;
+    const double soundEnd = n.holdSeconds + n.releaseSeconds;
     long run = 0;
     for (size_t start = 0; start + (size_t) hop <= signal.size(); start += (size_t) hop)
     {
@@ -196,7 +202,7 @@ NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr
         if (trace != nullptr)
             trace->push_back({ now, sung.first, sung.second, voiced, engine.getDetectedPitch(), off });
 
-        if (now >= releaseStartSeconds)
+        if (now >= n.holdSeconds)
         {
             if (voiced && now <= soundEnd + endSpanSeconds)
             {
@@ -222,7 +228,7 @@ NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr
     }
 
     const auto window = (size_t) std::lround(tuneWindowSeconds * n.rate);
-    const auto released = (size_t) std::lround(releaseStartSeconds * n.rate);
+    const auto released = (size_t) std::lround(n.holdSeconds * n.rate);
     for (auto from = (size_t) std::lround(tunedFromSeconds * n.rate); from + window <= released; from += window)
     {
         const double t = (double) from / n.rate;
@@ -241,6 +247,8 @@ struct Options
     double vibratoHz = 0.0;                 // 0: 5 to 7 Hz, a different rate from note to note
     int lowNote = 0, highNote = 0;          // MIDI notes; 0: every semitone of the range's span
     double pitchHz = 0.0;                   // sing this one pitch instead
+    double holdSeconds = 0.5;
+    int takes = 1;                          // each note sung this many times, with other noise and vibrato phase
     bool tables = true, byNote = false, trace = false;
     int worst = 0;
     unsigned threads = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
@@ -388,6 +396,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o)
         }
         else if (arg == "--pitch")
             ok = (o.pitchHz = std::atof(value.c_str())) > 0.0;
+        else if (arg == "--hold")
+            ok = (o.holdSeconds = std::atof(value.c_str())) >= 0.2;
+        else if (arg == "--takes")
+            ok = (o.takes = std::atoi(value.c_str())) >= 1;
         else if (arg == "--worst")
             o.worst = std::atoi(value.c_str());
         else if (arg == "--threads")
@@ -426,40 +438,44 @@ int wrap(int index, int count)
     return (index % count + count) % count;
 }
 
+// One note of the sweep; i counts the semitones from the bottom of the range's span, so the same
+// note gets the same detune, vibrato rate and release in a subset as in the whole sweep.
+NoteSpec planNote(const Options& o, int r, int v, int s, double rate, int voice, double depth, int k, int take)
+{
+    const int i = k - (int) std::ceil(centsFromHz(naturalRanges[r].lowHz) / 100.0);
+    const int step = s + 2 * voice + (int) (depth / 25.0) + i;
+    NoteSpec n;
+    n.range = r, n.vowel = v, n.set = s, n.voice = voice, n.rate = rate, n.depth = depth;
+    n.sungCents = o.pitchHz > 0.0 ? centsFromHz(o.pitchHz) : 100.0 * k + detunes[wrap(step, 7)];
+    n.vibratoHz = o.vibratoHz > 0.0 ? o.vibratoHz : vibratoRates[wrap(i + v, 5)];
+    n.vibratoPhase = std::fmod(0.37 * take, 1.0);
+    n.holdSeconds = o.holdSeconds;
+    n.releaseSeconds = releases[wrap(i + voice + take, 3)];
+    n.seed = take == 0 ? seedOf({ r, v, s, voice, k, std::lround(rate), std::lround(depth * 10.0), std::lround(n.sungCents * 10.0) })
+                       : seedOf({ r, v, s, voice, k, std::lround(rate), std::lround(depth * 10.0), std::lround(n.sungCents * 10.0), take });
+    return n;
+}
+
 std::vector<NoteSpec> planNotes(const Options& o)
 {
     std::vector<NoteSpec> notes;
     for (const int r : o.ranges)
     {
         const NaturalRange& range = naturalRanges[r];
-        const int rangeFirst = (int) std::ceil(centsFromHz(range.lowHz) / 100.0);
-        int first = rangeFirst, last = (int) std::floor(centsFromHz(range.highHz) / 100.0);
+        int first = (int) std::ceil(centsFromHz(range.lowHz) / 100.0), last = (int) std::floor(centsFromHz(range.highHz) / 100.0);
         if (o.lowNote > 0)
             first = o.lowNote, last = o.highNote;
         if (o.pitchHz > 0.0)
             first = last = (int) std::lround(centsFromHz(o.pitchHz) / 100.0);
         for (const int v : o.vowels)
             for (const int s : o.sets)
-            {
-                if (! formantSets()[(size_t) s].has((Vowel) v))
-                    continue;
-                for (const double rate : o.rates)
-                    for (const int voice : o.voices)
-                        for (const double depth : o.depths)
-                            for (int k = first; k <= last; ++k)
-                            {
-                                NoteSpec n;
-                                n.range = r, n.vowel = v, n.set = s, n.voice = voice, n.rate = rate, n.depth = depth;
-                                const int i = k - rangeFirst;
-                                const int step = s + 2 * voice + (int) (depth / 25.0) + i;
-                                n.sungCents = o.pitchHz > 0.0 ? centsFromHz(o.pitchHz) : 100.0 * k + detunes[wrap(step, 7)];
-                                n.vibratoHz = o.vibratoHz > 0.0 ? o.vibratoHz : vibratoRates[wrap(i + v, 5)];
-                                n.releaseSeconds = releases[wrap(i + voice, 3)];
-                                n.seed = seedOf({ r, v, s, voice, k, std::lround(rate), std::lround(depth * 10.0),
-                                                  std::lround(n.sungCents * 10.0) });
-                                notes.push_back(n);
-                            }
-            }
+                if (formantSets()[(size_t) s].has((Vowel) v))
+                    for (const double rate : o.rates)
+                        for (const int voice : o.voices)
+                            for (const double depth : o.depths)
+                                for (int k = first; k <= last; ++k)
+                                    for (int take = 0; take < o.takes; ++take)
+                                        notes.push_back(planNote(o, r, v, s, rate, voice, depth, k, take));
     }
     return notes;
 }
@@ -468,11 +484,12 @@ std::vector<NoteSpec> planNotes(const Options& o)
 
 std::string replayLine(const NoteSpec& n)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, "range=%s vowel=%s set=%s voice=%s rate=%.0f vibrato=%g@%g cents=%.1f release=%.0f seed=%u",
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "range=%s vowel=%s set=%s voice=%s rate=%.0f vibrato=%g@%g phase=%g cents=%.1f hold=%g release=%.0f seed=%u",
                   naturalRanges[n.range].name, vowelNames[n.vowel], formantSets()[(size_t) n.set].name.c_str(),
-                  irregularities[n.voice].name, n.rate, n.depth, n.vibratoHz, n.sungCents, n.releaseSeconds * 1000.0,
-                  n.seed);
+                  irregularities[n.voice].name, n.rate, n.depth, n.vibratoHz, n.vibratoPhase, n.sungCents, n.holdSeconds,
+                  n.releaseSeconds * 1000.0, n.seed);
     return line;
 }
 
@@ -505,6 +522,10 @@ bool parseReplayLine(const std::string& line, NoteSpec& n)
         }
         else if (key == "cents")
             n.sungCents = std::atof(value.c_str());
+        else if (key == "phase")
+            n.vibratoPhase = std::atof(value.c_str());
+        else if (key == "hold")
+            n.holdSeconds = std::atof(value.c_str());
         else if (key == "release")
             n.releaseSeconds = std::atof(value.c_str()) / 1000.0;
         else if (key == "seed")
@@ -570,12 +591,12 @@ int replay(const Options& o)
     printNoteLine(n, result);
     std::printf("\nhops%s: end time ms, pitch sung over the analysed span (cents), detected (cents), off (cents)\n",
                 o.trace ? "" : " read more than 50 cents off");
-    const double soundEnd = releaseStartSeconds + n.releaseSeconds;
+    const double soundEnd = n.holdSeconds + n.releaseSeconds;
     for (const auto& h : trace)
         if (o.trace || h.off > otherErrorCents)
             std::printf("%8.2f  %7.1f..%7.1f  %-8s %7.1f  %7.1f%s%s\n", 1000.0 * h.seconds, h.sungLow, h.sungHigh,
                         h.voiced ? "voiced" : "unvoiced", h.detected, h.off, h.off > octaveErrorCents ? "  octave" : "",
-                        h.seconds >= releaseStartSeconds ? (h.seconds <= soundEnd + endSpanSeconds ? "  (end)" : "  (after)")
+                        h.seconds >= n.holdSeconds ? (h.seconds <= soundEnd + endSpanSeconds ? "  (end)" : "  (after)")
                                                           : "");
     return 0;
 }
@@ -811,6 +832,8 @@ const char* const naturalSweepUsage =
     "    --vibrato-rate HZ          one vibrato rate (default 5 to 7 Hz, changing from note to note)\n"
     "    --notes C4-G4              these sung notes instead of the range's span\n"
     "    --pitch HZ                 sing this one pitch instead\n"
+    "    --hold SECONDS             hold each note this long before its release (default 0.5)\n"
+    "    --takes N                  sing each note N times, each with its own noise and vibrato phase\n"
     "    --summary                  only the summary and the rows over the limits\n"
     "    --worst N                  list the N worst notes, each with its --replay line\n"
     "    --by-note                  list every note with an octave error, a >50 cent error, a p95 over 10 cents or a\n"
