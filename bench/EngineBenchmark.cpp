@@ -153,7 +153,10 @@ namespace
 // near C#4 whose second harmonic sits on its first formant, and a male /i/ at D3 whose first
 // formant lies under its second harmonic; steady or with a 6 Hz vibrato of 50 cents, clean or
 // natural (jitter 0.4 %, shimmer 4 %, breath 30 dB down). A natural case beside its clean one
-// at the same rate shows what the irregularities cost the detector.
+// at the same rate shows what the irregularities cost the detector. Read on a shared machine as the
+// fastest of a few runs on one core, e.g.
+//   taskset -c 9 pexa_engine_bench --benchmark_filter='processReportedVoice|processVoice/rate:48000/channels:1/block:512'
+//       --benchmark_repetitions=5
 std::vector<float> reportedVowel(double sampleRate, testsignals::Vowel vowel, bool vibrato, bool natural)
 {
     const double pitchHz = vowel == testsignals::Vowel::a ? 220.0 : vowel == testsignals::Vowel::e ? 277.0 : 147.0;
