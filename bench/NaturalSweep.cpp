@@ -190,6 +190,8 @@ NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr
     result.hopSeconds = hop / n.rate;
     const double soundEnd = n.holdSeconds + n.releaseSeconds;
     long run = 0;
+    // A note already misread when its release starts is counted by its octave errors, not at its end.
+    bool heldRight = true;
     for (size_t start = 0; start + (size_t) hop <= signal.size(); start += (size_t) hop)
     {
         float* channels[] = { signal.data() + start };
@@ -204,7 +206,7 @@ NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr
 
         if (now >= n.holdSeconds)
         {
-            if (voiced && now <= soundEnd + endSpanSeconds)
+            if (voiced && heldRight && now <= soundEnd + endSpanSeconds)
             {
                 ++result.endVoiced;
                 if (off > octaveErrorCents)
@@ -220,6 +222,7 @@ NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr
         result.longestRun = std::max(result.longestRun, run);
         if (! voiced)
             continue;
+        heldRight = ! octaveError;
         ++result.voicedHops;
         if (octaveError)
             ++result.octaveErrors;
@@ -790,7 +793,8 @@ void printLegend()
                 "voices such a misreading is an octave, a twelfth or two octaves; >50 c: %% of voiced held hops read 50 to "
                 "600 cents off; run, run ms: the longest run of octave-error hops in one note; median, p95: the hard-tune "
                 "error of the output, cents, on 40 ms windows from 0.15 s to the release; ends: voiced hops read more than "
-                "600 cents from the note, from its release to 30 ms after its sound stops / all voiced hops there\n");
+                "600 cents from the note, from its release to 30 ms after its sound stops / all voiced hops there, on the "
+                "notes read right when their release starts\n");
 }
 
 // Worst first: octave errors, then the longest run, misread ends, other errors and the hard-tune p95.
