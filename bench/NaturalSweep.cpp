@@ -726,44 +726,93 @@ void printTables(const std::map<RowKey, Tally>& rows, const Options& o)
                 }
 }
 
-// One line per voice kind, set, rate and depth; per range the octave share, the longest run and the
-// misread note ends. Then the rows over the limits.
-void printSummary(const std::map<RowKey, Tally>& rows, const Options& o)
+// Every row the options can give, by voice kind, set, rate, depth, range and vowel.
+std::vector<RowKey> keysInOrder(const Options& o)
 {
-    std::printf("\nSummary: per range, octave-error %% of voiced hops / longest run of them in ms / misread end hops\n\n");
-    std::printf("| voices  | set        | kHz  | vibrato |");
-    for (const int r : o.ranges)
-        std::printf(" %-20s |", naturalRanges[r].name);
-    std::printf("\n|---------|------------|------|--------:|");
-    for (size_t r = 0; r < o.ranges.size(); ++r)
-        std::printf("---------------------:|");
-    std::printf("\n");
+    std::vector<RowKey> keys;
     for (const bool clean : { false, true })
         for (const int s : o.sets)
             for (const double rate : o.rates)
                 for (const double depth : o.depths)
-                {
-                    std::vector<Tally> perRange(o.ranges.size());
-                    bool any = false;
-                    for (size_t ri = 0; ri < o.ranges.size(); ++ri)
+                    for (const int r : o.ranges)
                         for (const int v : o.vowels)
-                        {
-                            const auto row = rows.find({ clean, rate, depth, s, o.ranges[ri], v });
-                            if (row != rows.end())
-                                perRange[ri].add(row->second), any = true;
-                        }
-                    if (! any)
-                        continue;
-                    std::printf("| %-7s | %-10s | %4.1f | %7g |", clean ? "clean" : "natural", formantSets()[(size_t) s].name.c_str(),
-                                rate / 1000.0, depth);
-                    for (const auto& t : perRange)
-                    {
-                        char cell[64];
-                        std::snprintf(cell, sizeof cell, "%.2f / %.1f / %ld", t.octaveShare(), t.longestRunMs, t.endMisreads);
-                        std::printf(" %20s |", t.notes > 0 ? cell : "-");
-                    }
-                    std::printf("\n");
-                }
+                            keys.emplace_back(clean, rate, depth, s, r, v);
+    return keys;
+}
+
+// One line per group of rows (those whose keys give the same label), a column per range with the
+// octave share, the longest run and the misread note ends.
+template <typename Label>
+void printByRange(const std::map<RowKey, Tally>& rows, const Options& o, const char* heading, const char* labelHeader,
+                  const char* labelRule, Label labelOf)
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<Tally>> groups;
+    for (const auto& key : keysInOrder(o))
+    {
+        const auto row = rows.find(key);
+        if (row == rows.end())
+            continue;
+        const std::string label = labelOf(key);
+        auto& group = groups[label];
+        if (group.empty())
+        {
+            group.resize(o.ranges.size());
+            order.push_back(label);
+        }
+        const auto range = std::find(o.ranges.begin(), o.ranges.end(), std::get<4>(key)) - o.ranges.begin();
+        group[(size_t) range].add(row->second);
+    }
+
+    std::printf("\n%s: per range, octave-error %% of voiced hops / longest run of them in ms / misread end hops\n\n%s",
+                heading, labelHeader);
+    for (const int r : o.ranges)
+        std::printf(" %-20s |", naturalRanges[r].name);
+    std::printf("\n%s", labelRule);
+    for (size_t r = 0; r < o.ranges.size(); ++r)
+        std::printf("---------------------:|");
+    std::printf("\n");
+    for (const auto& label : order)
+    {
+        std::printf("%s", label.c_str());
+        for (const auto& t : groups[label])
+        {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.2f / %.1f / %ld", t.octaveShare(), t.longestRunMs, t.endMisreads);
+            std::printf(" %20s |", t.notes > 0 ? cell : "-");
+        }
+        std::printf("\n");
+    }
+}
+
+const char* kindName(bool clean)
+{
+    return clean ? "clean" : "natural";
+}
+
+// The summaries by set, rate and depth, by set alone and by depth alone; then the rows over the limits.
+void printSummary(const std::map<RowKey, Tally>& rows, const Options& o)
+{
+    printByRange(rows, o, "Summary", "| voices  | set        | kHz  | vibrato |", "|---------|------------|------|--------:|",
+                 [](const RowKey& k) {
+                     char label[96];
+                     std::snprintf(label, sizeof label, "| %-7s | %-10s | %4.1f | %7g |", kindName(std::get<0>(k)),
+                                   formantSets()[(size_t) std::get<3>(k)].name.c_str(), std::get<1>(k) / 1000.0, std::get<2>(k));
+                     return std::string(label);
+                 });
+    printByRange(rows, o, "By set, over rates and depths", "| voices  | set        |", "|---------|------------|",
+                 [](const RowKey& k) {
+                     char label[64];
+                     std::snprintf(label, sizeof label, "| %-7s | %-10s |", kindName(std::get<0>(k)),
+                                   formantSets()[(size_t) std::get<3>(k)].name.c_str());
+                     return std::string(label);
+                 });
+    printByRange(rows, o, "By vibrato depth, over sets and rates", "| voices  | vibrato |", "|---------|--------:|",
+                 [](const RowKey& k) {
+                     char label[64];
+                     std::snprintf(label, sizeof label, "| %-7s | %7g |", kindName(std::get<0>(k)), std::get<2>(k));
+                     return std::string(label);
+                 });
 
     std::printf("\nRows over the limits (octave errors over 0.1 %% of voiced hops, or a run of them over 10 ms):\n\n");
     long over = 0;
@@ -772,8 +821,7 @@ void printSummary(const std::map<RowKey, Tally>& rows, const Options& o)
         {
             const auto& [clean, rate, depth, s, r, v] = key;
             std::printf("  %-7s %-10s %4.1f kHz %-30s %-4s /%s/  octave %6.2f %%  run %ld hops (%.1f ms)  ends %ld/%ld\n",
-                        clean ? "clean" : "natural", formantSets()[(size_t) s].name.c_str(), rate / 1000.0,
-                        vibratoLabel(depth, o.vibratoHz).c_str(), naturalRanges[r].name, vowelNames[v], tally.octaveShare(),
+                        kindName(clean), formantSets()[(size_t) s].name.c_str(), rate / 1000.0, vibratoLabel(depth, o.vibratoHz).c_str(), naturalRanges[r].name, vowelNames[v], tally.octaveShare(),
                         tally.longestRun, tally.longestRunMs, tally.endMisreads, tally.endVoiced);
             ++over;
         }
