@@ -601,6 +601,10 @@ int replay(const Options& o)
                         h.voiced ? "voiced" : "unvoiced", h.detected, h.off, h.off > octaveErrorCents ? "  octave" : "",
                         h.seconds >= n.holdSeconds ? (h.seconds <= soundEnd + endSpanSeconds ? "  (end)" : "  (after)")
                                                           : "");
+    std::printf("\nhard-tune error of the output, cents, per 40 ms window from %.0f ms:", 1000.0 * tunedFromSeconds);
+    for (const double error : result.errors)
+        std::printf(" %.1f", error);
+    std::printf("\n");
     return 0;
 }
 

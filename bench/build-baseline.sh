@@ -2,7 +2,8 @@
 # Builds this checkout's measuring tools (pexa_tuning_accuracy, pexa_engine_bench) against the engine
 # of an earlier commit, so that "before" and "after" figures come from the same voices and the same
 # judging: a detached worktree at COMMIT gets this checkout's bench/ tools and tests/signals, and is
-# built in DIR/build/plain. Usage: bench/build-baseline.sh COMMIT DIR
+# built in DIR/build/plain. A DIR that exists already is refreshed and rebuilt on its own commit.
+# Usage: bench/build-baseline.sh COMMIT DIR
 set -euo pipefail
 [[ $# -eq 2 ]] || { echo "usage: $0 COMMIT DIR" >&2; exit 2; }
 commit="$1"
@@ -21,4 +22,4 @@ grep -q 'FormantSets.cpp' "$dir/tests/signals/CMakeLists.txt"
 source "$dir/scripts/env.sh"
 cmake -S "$dir" -B "$dir/build/plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$dir/build/plain" -j 4 --target pexa_tuning_accuracy pexa_engine_bench
-echo "built $dir/build/plain/bench/pexa_tuning_accuracy and pexa_engine_bench on the engine of $commit"
+echo "built $dir/build/plain/bench/pexa_tuning_accuracy and pexa_engine_bench on the engine of $(git -C "$dir" rev-parse --short HEAD)"
