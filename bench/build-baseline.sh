@@ -11,10 +11,11 @@ dir="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 [[ -d "$dir" ]] || git -C "$here" worktree add --detach "$dir" "$commit"
-cp "$here"/bench/{TuningAccuracy.cpp,NaturalSweep.cpp,NaturalSweep.h,HardTune.h,EngineBenchmark.cpp} "$dir/bench/"
+cp "$here"/bench/{TuningAccuracy.cpp,NaturalSweep.*,NaturalNote.*,HardTune.h,EngineBenchmark.cpp} "$dir/bench/"
 cp "$here"/tests/signals/* "$dir/tests/signals/"
-# Older trees list the tool's one source file and may not link the threads library.
-sed -i -e 's/add_executable(pexa_tuning_accuracy TuningAccuracy.cpp)/add_executable(pexa_tuning_accuracy TuningAccuracy.cpp NaturalSweep.cpp)/' \
+# The tool's source files as this checkout lists them; older trees may not link the threads library.
+sources="$(grep '^add_executable(pexa_tuning_accuracy ' "$here/bench/CMakeLists.txt")"
+sed -i -e "s/^add_executable(pexa_tuning_accuracy .*)\$/$sources/" \
     -e 's/^target_link_libraries(pexa_tuning_accuracy PRIVATE pexa_engine pexa_test_signals pexa_pitch_estimate)$/find_package(Threads REQUIRED)\ntarget_link_libraries(pexa_tuning_accuracy PRIVATE pexa_engine pexa_test_signals pexa_pitch_estimate Threads::Threads)/' \
     "$dir/bench/CMakeLists.txt"
 grep -q 'FormantSets.cpp' "$dir/tests/signals/CMakeLists.txt"
