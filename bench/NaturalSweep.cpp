@@ -1,9 +1,8 @@
 #include "NaturalSweep.h"
 
-#include "NaturalNote.h"
-
 #include "FormantSets.h"
 #include "HardTune.h"
+#include "NaturalNote.h"
 #include "VoiceSignal.h"
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
-
 
 namespace
 {
