@@ -19,6 +19,13 @@ sed -i -e "s/^add_executable(pexa_tuning_accuracy .*)\$/$sources/" \
     -e 's/^target_link_libraries(pexa_tuning_accuracy PRIVATE pexa_engine pexa_test_signals pexa_pitch_estimate)$/find_package(Threads REQUIRED)\ntarget_link_libraries(pexa_tuning_accuracy PRIVATE pexa_engine pexa_test_signals pexa_pitch_estimate Threads::Threads)/' \
     "$dir/bench/CMakeLists.txt"
 grep -q 'FormantSets.cpp' "$dir/tests/signals/CMakeLists.txt"
+# The engine benchmark prints the processor's model through the shared reader, which older trees lack.
+cp "$here"/bench/support/CpuModel.{h,cpp} "$dir/bench/support/"
+if ! grep -q 'pexa_cpu_model' "$dir/bench/CMakeLists.txt"; then
+    sed -i -e 's|^find_package(benchmark REQUIRED)$|&\n\nadd_library(pexa_cpu_model STATIC support/CpuModel.cpp)\ntarget_include_directories(pexa_cpu_model PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)|' \
+        -e 's|^target_link_libraries(pexa_engine_bench PRIVATE pexa_engine pexa_test_signals |&pexa_cpu_model |' \
+        "$dir/bench/CMakeLists.txt"
+fi
 
 source "$dir/scripts/env.sh"
 cmake -S "$dir" -B "$dir/build/plain" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null

@@ -10,6 +10,7 @@
 // With --perf each phase is also recorded by perf (linux-perf) into PREFIX-idle.data and
 // PREFIX-singing.data, call graphs included; the figures then include the profiler's own cost.
 
+#include "CpuModel.h"
 #include "JackTestClient.h"
 #include "ProcessCpu.h"
 #include "ProgramProcess.h"
@@ -163,7 +164,7 @@ int run(const Options& options)
     }
     const auto voice = sungmelody::melody(probe.sampleRate());
 
-    std::printf("CPU: %s, %ld logical CPUs; load average at start %s\n", windowcpu::cpuModel().c_str(),
+    std::printf("CPU: %s, %ld logical CPUs; load average at start %s\n", benchsupport::cpuModel().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), windowcpu::loadAverages().c_str());
     std::printf("JACK: %.0f Hz, %d samples a cycle; display %s\n", probe.sampleRate(), probe.bufferSize(),
                 std::getenv("DISPLAY"));
