@@ -113,6 +113,12 @@ double rmsOf(const std::vector<double>& x)
 }
 } // namespace
 
+std::vector<Formant> builtInTract(Vowel vowel, Formants formants)
+{
+    const Formant* table = formantsOf(vowel, formants);
+    return { table, table + 4 };
+}
+
 double hzFromCents(double midiCents)
 {
     return 440.0 * std::pow(2.0, (midiCents - 6900.0) / 1200.0);
@@ -163,8 +169,7 @@ std::vector<float> voice(const VoiceSettings& s)
     const bool aspirated = std::isfinite(s.aspirationDb);
     std::vector<double> breath(aspirated ? length : 0, 0.0);
 
-    const Formant* table = formantsOf(s.vowel, s.formants);
-    const std::vector<Formant> formants = s.tract.empty() ? std::vector<Formant>(table, table + 4) : s.tract;
+    const std::vector<Formant> formants = s.tract.empty() ? builtInTract(s.vowel, s.formants) : s.tract;
     auto tract = [&] {
         std::vector<Resonator> cascade;
         for (const auto& f : formants)

@@ -73,6 +73,9 @@ struct VoiceSettings
 // shaped by the same formants, then mixed in at its level.
 std::vector<float> voice(const VoiceSettings& settings);
 
+// The four formants that Formants gives a vowel when VoiceSettings::tract is empty.
+std::vector<Formant> builtInTract(Vowel vowel, Formants formants);
+
 // amplitude x sin(2 pi hz t + phase).
 std::vector<float> sine(double sampleRate, double seconds, double hz, double amplitude, double phase = 0.0);
 } // namespace testsignals
