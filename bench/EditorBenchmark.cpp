@@ -152,6 +152,96 @@ void paintEditor(benchmark::State& state)
     }
 }
 BENCHMARK(paintEditor)->Unit(benchmark::kMillisecond);
+
+// Collects the areas a component and its children ask to have repainted, as a window's repaint
+// manager would, instead of painting them.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
+};
+
+// One tick of the open editor while a voice sings, as the window spends it: the editor's refresh
+// and a paint of the areas it asked to have repainted. A tick's worth of the melody goes through
+// the processor between ticks, untimed.
+void editorSingingTick(benchmark::State& state)
+{
+    SungEditor sung;
+    auto& editor = sung.editor;
+    editor.setVisible(true);
+    auto* recorder = new RepaintRecorder();
+    editor.setCachedComponentImage(recorder);   // owned by the editor
+
+    // Played as recorded, or with argument 1 every other pass read 1.5 times as fast (a fifth
+    // higher), so that the voice leaves the view's middle band and the view recentres twice a pass.
+    const auto melody = sungmelody::melody(44100.0);
+    const bool recentres = state.range(0) != 0;
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<float> block(1, blockSize);
+    juce::MidiBuffer midi;
+    double position = 0.0, speed = 1.0, samplesDue = 0.0;
+    const auto singForATick = [&]
+    {
+        for (samplesDue += 44100.0 * 0.016; samplesDue >= blockSize; samplesDue -= blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i, position += speed)
+            {
+                if (position >= (double) melody.size())
+                {
+                    position = 0.0;
+                    speed = recentres && speed == 1.0 ? 1.5 : 1.0;
+                }
+                block.setSample(0, i, melody[(size_t) position]);
+            }
+            midi.clear();
+            sung.processor.processBlock(block, midi);
+        }
+        recorder->areas.clear();
+    };
+
+    auto image = softwareImage(PexaEditor::editorWidth, PexaEditor::editorHeight);
+    const auto refreshAndPaint = [&]
+    {
+        sung.refresh();
+        juce::Graphics g(image);
+        g.reduceClipRegion(recorder->areas);
+        editor.paintEntireComponent(g, false);
+    };
+
+    // Five seconds first, so that the view and the smoothed values have settled into the singing.
+    paintOnce(editor, image);
+    for (int tick = 0; tick < 300; ++tick)
+    {
+        singForATick();
+        refreshAndPaint();
+    }
+
+    double paintedPixels = 0.0, centreMoves = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        singForATick();
+        const auto centreBefore = editor.pitchRoll.viewCentre;
+        state.ResumeTiming();
+
+        refreshAndPaint();
+        benchmark::ClobberMemory();
+        centreMoves += editor.pitchRoll.viewCentre != centreBefore ? 1 : 0;
+        for (const auto& r : recorder->areas)
+            paintedPixels += r.getWidth() * r.getHeight();
+    }
+    state.counters["pixels"] = benchmark::Counter(paintedPixels / (double) state.iterations());
+    state.counters["centreMoves"] = benchmark::Counter(centreMoves / (double) state.iterations());
+}
+BENCHMARK(editorSingingTick)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 // The editor paints on the message thread: JUCE's message manager lives on this thread for the

@@ -1,3 +1,5 @@
+#include "CpuModel.h"
+#include "FormantSets.h"
 #include "PitchEngine.h"
 #include "RealFft1024.h"
 #include "VectorKernels.h"
@@ -7,24 +9,13 @@
 
 #include <cmath>
 #include <complex>
-#include <fstream>
-#include <string>
 #include <vector>
 
 namespace
 {
-// The processor's model name as /proc/cpuinfo gives it, printed with the results: a real-time
-// factor means little without the processor it was measured on.
-std::string cpuModel()
-{
-    std::ifstream cpuinfo("/proc/cpuinfo");
-    for (std::string line; std::getline(cpuinfo, line);)
-        if (line.rfind("model name", 0) == 0)
-            return line.substr(line.find(':') + 2);
-    return "unknown";
-}
-
-const bool cpuModelInContext = (benchmark::AddCustomContext("cpu_model", cpuModel()), true);
+// Printed with the results: a real-time factor means little without the processor it was
+// measured on.
+const bool cpuModelInContext = (benchmark::AddCustomContext("cpu_model", benchsupport::cpuModel()), true);
 
 // A sung vowel with vibrato, transposed up a semitone, so that the detector, the targeting, the
 // shifter's splices and the formant designs all run as they do on a real voice.
@@ -79,6 +70,70 @@ void processVoice(benchmark::State& state)
 BENCHMARK(processVoice)
     ->ArgNames({ "rate", "channels", "block" })
     ->ArgsProduct({ { 44100, 48000 }, { 1, 2 }, { 64, 512 } })
+    ->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+// The rates hosts offer beyond the common ones, up to 768 kHz, with the clean sung vowel and with
+// a natural one: a female /e/ near C#4 whose second harmonic sits on its first formant, with
+// vibrato, jitter, shimmer and breath noise, in the Low voice range, so that the doubled-lag check
+// runs on many hops. Reports the CPU time that a second of audio takes (mono, blocks of 512):
+// per second of audio, the analysis should cost about the same at every rate, the signal path
+// grows with the rate.
+std::vector<float> naturalVowelAtRate(double sampleRate)
+{
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.seconds = 4.0;
+    settings.f0 = testsignals::vibrato(277.0, 6.0, 50.0);
+    settings.vowel = testsignals::Vowel::e;
+    settings.tract = { { 560.0, 80.0 }, { 2320.0, 110.0 }, { 2950.0, 180.0 }, { 4200.0, 250.0 } };
+    settings.level = 0.5;
+    settings.jitter = 0.004;
+    settings.shimmer = 0.04;
+    settings.aspirationDb = -30.0;
+    return testsignals::voice(settings);
+}
+
+void processVoiceAtRate(benchmark::State& state)
+{
+    const double sampleRate = (double) state.range(0);
+    const bool natural = state.range(1) != 0;
+    constexpr int blockSize = 512;
+
+    PitchEngine engine;
+    engine.config.transposeCents = 100.0;
+    if (natural)
+    {
+        engine.config.minFrequencyHz = 55.0;
+        engine.config.maxFrequencyHz = 600.0;
+    }
+    engine.prepare(sampleRate, 1);
+
+    const auto source = natural ? naturalVowelAtRate(sampleRate) : sungVowel(sampleRate);
+    std::vector<float> block((size_t) blockSize);
+    float* channels[] = { block.data() };
+
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+            block[i] = source[(position + i) % source.size()];
+        position = (position + (size_t) blockSize) % source.size();
+        engine.process(channels, 1, blockSize);
+        benchmark::ClobberMemory();
+    }
+
+    // CPU time per second of audio (10 ms: 1% of a core).
+    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["cpu_per_audio_second"]
+        = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK(processVoiceAtRate)
+    ->ArgNames({ "rate", "natural" })
+    ->ArgsProduct({ { 48000, 192000, 768000 }, { 0, 1 } })
     ->Unit(benchmark::kMicrosecond);
 
 namespace
@@ -145,3 +200,71 @@ void referenceTransform(benchmark::State& state)
 BENCHMARK(realTransforms);
 BENCHMARK(spectrumExponential);
 BENCHMARK(referenceTransform)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+// The voices users reported as costly, in the Low voice range: a female /a/ at 220 Hz, a female /e/
+// near C#4 whose second harmonic sits on its first formant, and a male /i/ at D3 whose first
+// formant lies under its second harmonic; steady or with a 6 Hz vibrato of 50 cents, clean or
+// natural (jitter 0.4 %, shimmer 4 %, breath 30 dB down). A natural case beside its clean one
+// at the same rate shows what the irregularities cost the detector. Read on a shared machine as the
+// fastest of a few runs on one core, e.g.
+//   taskset -c 9 pexa_engine_bench --benchmark_filter='processReportedVoice|processVoice/rate:48000/channels:1/block:512'
+//       --benchmark_repetitions=5
+std::vector<float> reportedVowel(double sampleRate, testsignals::Vowel vowel, bool vibrato, bool natural)
+{
+    const double pitchHz = vowel == testsignals::Vowel::a ? 220.0 : vowel == testsignals::Vowel::e ? 277.0 : 147.0;
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.seconds = 4.0;
+    settings.f0 = vibrato ? testsignals::vibrato(pitchHz, 6.0, 50.0) : testsignals::steadyPitch(pitchHz);
+    settings.vowel = vowel;
+    settings.tract = testsignals::findFormantSet("reported")->tract(vowel);
+    settings.level = 0.5;
+    if (natural)
+    {
+        settings.jitter = 0.004;
+        settings.shimmer = 0.04;
+        settings.aspirationDb = -30.0;
+    }
+    return testsignals::voice(settings);
+}
+
+void processReportedVoice(benchmark::State& state)
+{
+    const double sampleRate = (double) state.range(0);
+    const auto vowel = (testsignals::Vowel) state.range(1);
+    constexpr int blockSize = 512;
+
+    PitchEngine engine;
+    engine.config.transposeCents = 100.0;
+    engine.config.minFrequencyHz = 55.0;
+    engine.config.maxFrequencyHz = 600.0;
+    engine.prepare(sampleRate, 1);
+
+    const auto source = reportedVowel(sampleRate, vowel, state.range(2) != 0, state.range(3) != 0);
+    std::vector<float> block((size_t) blockSize);
+    float* channels[] = { block.data() };
+
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+            block[i] = source[(position + i) % source.size()];
+        position = (position + (size_t) blockSize) % source.size();
+        engine.process(channels, 1, blockSize);
+        benchmark::ClobberMemory();
+    }
+
+    // CPU time per second of audio (10 ms: 1 % of a core).
+    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
+    state.counters["cpu_per_audio_second"]
+        = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+// vowel: 0 /a/, 1 /e/, 2 /i/.
+BENCHMARK(processReportedVoice)
+    ->ArgNames({ "rate", "vowel", "vibrato", "natural" })
+    ->ArgsProduct({ { 44100, 48000 }, { 0, 1, 2 }, { 0, 1 }, { 0, 1 } })
+    ->Unit(benchmark::kMicrosecond);

@@ -2,8 +2,7 @@
 
 #include "FormantSets.h"
 #include "HardTune.h"
-#include "PitchEngine.h"
-#include "PitchEstimate.h"
+#include "NaturalNote.h"
 #include "VoiceSignal.h"
 
 #include <algorithm>
@@ -20,217 +19,17 @@
 
 namespace
 {
+using namespace naturalnote;
 using namespace testsignals;
 
-struct Irregularity
-{
-    const char* name;
-    double jitter, shimmer, aspirationDb;
-};
-
-// "sung" is the voice users reported with: jitter 0.4 %, shimmer 4 %, breath 30 dB down.
-const Irregularity irregularities[] = {
-    { "clean", 0.0, 0.0, -HUGE_VAL },
-    { "mild", 0.002, 0.02, -35.0 },
-    { "typical", 0.003, 0.04, -28.0 },
-    { "rough", 0.006, 0.05, -25.0 },
-    { "sung", 0.004, 0.04, -30.0 },
-};
-constexpr int irregularityCount = 5;
-
-struct NaturalRange
-{
-    const char* name;
-    double minHz, maxHz;        // the engine's voice range
-    double lowHz, highHz;       // the sung notes, every semitone
-};
-
-const NaturalRange naturalRanges[] = {
-    { "Low", 55.0, 600.0, 80.0, 200.0 },
-    { "Mid", 75.0, 900.0, 120.0, 400.0 },
-    { "High", 110.0, 1300.0, 300.0, 1000.0 },
-};
-
-const char* const vowelNames[] = { "a", "e", "i", "o", "u" };
 const char* const noteNames[] = { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
 
-// Every note: a 20 ms attack, held to 0.5 s, a release of 20, 40 or 80 ms, then 100 ms of silence.
-constexpr double attackSeconds = 0.02;
-constexpr double releaseStartSeconds = 0.5;
-constexpr double gapSeconds = 0.1;
+// A note's release, its vibrato rate and how far off its note it is sung change from note to note.
 const double releases[] = { 0.02, 0.04, 0.08 };
-// Held hops are judged from 0.1 s, the tuned output from 0.15 s, both up to the release.
-constexpr double judgedFromSeconds = 0.1;
-constexpr double tunedFromSeconds = 0.15;
-constexpr double tuneWindowSeconds = 0.04;
-// A note's end: from its release to 30 ms after its sound stops.
-constexpr double endSpanSeconds = 0.03;
-// More than a tritone off is an octave error: the misreadings of these voices that go that far are
-// whole octaves, twelfths (three times the pitch) or two octaves.
-constexpr double octaveErrorCents = 600.0;
-constexpr double otherErrorCents = 50.0;
-
 const double vibratoRates[] = { 5.0, 5.5, 6.0, 6.5, 7.0 };
 // Within 35 cents of a note: a voice nearer the midpoint, wandering with its jitter, has no clear
 // nearest note, and hard tune rightly takes either.
 const double detunes[] = { -32.0, -15.0, 10.0, 28.0, 35.0, -35.0, 20.0 };
-
-// Everything needed to make one note again.
-struct NoteSpec
-{
-    int range = 0, vowel = 0, set = 0, voice = 0;
-    double rate = 44100.0;
-    double depth = 0.0;             // vibrato, peak cents; 0 for a steady note
-    double vibratoHz = 6.0;
-    double sungCents = 6900.0;      // the note's centre
-    double releaseSeconds = 0.04;
-    unsigned seed = 1;
-};
-
-struct NoteResult
-{
-    long hops = 0, voicedHops = 0, octaveErrors = 0, otherErrors = 0, longestRun = 0;
-    long endVoiced = 0, endMisreads = 0;
-    double hopSeconds = 0.0;
-    std::vector<double> errors;     // hard-tune error of the output, cents, one per window
-};
-
-struct HopTrace
-{
-    double seconds, sungLow, sungHigh;
-    bool voiced;
-    double detected, off;
-};
-
-PitchContour contourOf(const NoteSpec& n)
-{
-    const double hz = hzFromCents(n.sungCents);
-    return n.depth > 0.0 ? vibrato(hz, n.vibratoHz, n.depth) : steadyPitch(hz);
-}
-
-std::vector<float> noteSignal(const NoteSpec& n)
-{
-    const Irregularity& irregular = irregularities[n.voice];
-    VoiceSettings settings;
-    settings.sampleRate = n.rate;
-    settings.seconds = releaseStartSeconds + n.releaseSeconds;
-    settings.vowel = (Vowel) n.vowel;
-    settings.tract = formantSets()[(size_t) n.set].tract((Vowel) n.vowel);
-    settings.attackSeconds = attackSeconds;
-    settings.releaseSeconds = n.releaseSeconds;
-    settings.jitter = irregular.jitter;
-    settings.shimmer = irregular.shimmer;
-    settings.aspirationDb = irregular.aspirationDb;
-    settings.noiseSeed = n.seed;
-    settings.f0 = contourOf(n);
-    auto signal = voice(settings);
-    signal.resize(signal.size() + (size_t) std::lround(gapSeconds * n.rate), 0.0f);
-    return signal;
-}
-
-// The least and greatest pitch sung over [from, to] seconds, in cents.
-std::pair<double, double> sungSpan(const PitchContour& f0, double from, double to)
-{
-    std::pair<double, double> span { HUGE_VAL, -HUGE_VAL };
-    constexpr int steps = 8;
-    for (int i = 0; i <= steps; ++i)
-    {
-        const double cents = centsFromHz(f0(std::max(0.0, from + (to - from) * i / steps)));
-        span.first = std::min(span.first, cents);
-        span.second = std::max(span.second, cents);
-    }
-    return span;
-}
-
-double distanceToSpan(double cents, std::pair<double, double> span)
-{
-    return cents < span.first ? span.first - cents : cents > span.second ? cents - span.second : 0.0;
-}
-
-// The hard-tune error of one window of output: its pitch by the estimate against the nearest of
-// the notes that the voice came near in the window and the 30 ms before it (the output follows the
-// input late), searched within a fifth of those notes, which keeps the estimate's own octave slips
-// out (an open vowel's strong second harmonic can make its first peak half the period).
-double hardTuneError(const float* output, int length, const NoteSpec& n, std::pair<double, double> sung)
-{
-    const double lowNote = 100.0 * std::round(sung.first / 100.0);
-    const double highNote = 100.0 * std::round(sung.second / 100.0);
-    const double hz = testsupport::estimateFrequency(output, length, n.rate, hzFromCents(lowNote) / 1.5,
-                                                     hzFromCents(highNote) * 1.5);
-    if (hz <= 0.0)
-        return 1200.0;      // a window without a clear period counts as far off
-    const double cents = centsFromHz(hz);
-    double error = HUGE_VAL;
-    for (double note = lowNote; note <= highNote; note += 100.0)
-        error = std::min(error, std::abs(cents - note));
-    return error;
-}
-
-// One note at hard tune: the detector's reading on every hop against the pitch sung over what it
-// analysed (the window and one period before it), and the tuned output by the estimate.
-NoteResult measureNote(const NoteSpec& n, std::vector<HopTrace>* trace = nullptr)
-{
-    const NaturalRange& range = naturalRanges[n.range];
-    const auto contour = contourOf(n);
-    auto signal = noteSignal(n);
-
-    PitchEngine engine;
-    hardtune::prepare(engine, range.minHz, range.maxHz, n.rate);
-    const auto& frame = engine.frameState();
-    const double windowSeconds = frame.windowLength * frame.decimation / n.rate;
-
-    NoteResult result;
-    const int hop = engine.getHopSize();
-    result.hopSeconds = hop / n.rate;
-    const double soundEnd = releaseStartSeconds + n.releaseSeconds;
-    long run = 0;
-    for (size_t start = 0; start + (size_t) hop <= signal.size(); start += (size_t) hop)
-    {
-        float* channels[] = { signal.data() + start };
-        engine.process(channels, 1, hop);
-        const double now = (double) (start + (size_t) hop) / n.rate;
-        const double period = engine.getPeriod() > 0.0 ? engine.getPeriod() / n.rate : 1.0 / range.minHz;
-        const auto sung = sungSpan(contour, now - windowSeconds - period, now);
-        const bool voiced = engine.isVoiced();
-        const double off = voiced ? distanceToSpan(engine.getDetectedPitch(), sung) : 0.0;
-        if (trace != nullptr)
-            trace->push_back({ now, sung.first, sung.second, voiced, engine.getDetectedPitch(), off });
-
-        if (now >= releaseStartSeconds)
-        {
-            if (voiced && now <= soundEnd + endSpanSeconds)
-            {
-                ++result.endVoiced;
-                if (off > octaveErrorCents)
-                    ++result.endMisreads;
-            }
-            continue;
-        }
-        if (now < judgedFromSeconds)
-            continue;
-        ++result.hops;
-        const bool octaveError = voiced && off > octaveErrorCents;
-        run = octaveError ? run + 1 : 0;
-        result.longestRun = std::max(result.longestRun, run);
-        if (! voiced)
-            continue;
-        ++result.voicedHops;
-        if (octaveError)
-            ++result.octaveErrors;
-        else if (off > otherErrorCents)
-            ++result.otherErrors;
-    }
-
-    const auto window = (size_t) std::lround(tuneWindowSeconds * n.rate);
-    const auto released = (size_t) std::lround(releaseStartSeconds * n.rate);
-    for (auto from = (size_t) std::lround(tunedFromSeconds * n.rate); from + window <= released; from += window)
-    {
-        const double t = (double) from / n.rate;
-        const auto sung = sungSpan(contour, t - 0.03, t + tuneWindowSeconds);
-        result.errors.push_back(hardTuneError(signal.data() + from, (int) window, n, sung));
-    }
-    return result;
-}
 
 // ---- Options ----------------------------------------------------------------------------------------
 
@@ -241,6 +40,8 @@ struct Options
     double vibratoHz = 0.0;                 // 0: 5 to 7 Hz, a different rate from note to note
     int lowNote = 0, highNote = 0;          // MIDI notes; 0: every semitone of the range's span
     double pitchHz = 0.0;                   // sing this one pitch instead
+    double holdSeconds = 0.5;
+    int takes = 1;                          // each note sung this many times, with other noise and vibrato phase
     bool tables = true, byNote = false, trace = false;
     int worst = 0;
     unsigned threads = std::max(1u, std::min(6u, std::thread::hardware_concurrency()));
@@ -255,40 +56,6 @@ std::vector<std::string> splitList(const std::string& text)
         if (! item.empty())
             items.push_back(item);
     return items;
-}
-
-template <typename Names>
-int indexOf(const Names& names, int count, const std::string& name)
-{
-    for (int i = 0; i < count; ++i)
-        if (name == names[i])
-            return i;
-    return -1;
-}
-
-int rangeIndex(const std::string& name)
-{
-    for (int r = 0; r < 3; ++r)
-        if (name == naturalRanges[r].name)
-            return r;
-    return -1;
-}
-
-int irregularityIndex(const std::string& name)
-{
-    for (int i = 0; i < irregularityCount; ++i)
-        if (name == irregularities[i].name)
-            return i;
-    return -1;
-}
-
-int setIndex(const std::string& name)
-{
-    const auto& sets = formantSets();
-    for (size_t s = 0; s < sets.size(); ++s)
-        if (sets[s].name == name)
-            return (int) s;
-    return -1;
 }
 
 // "C4", "F#3", "Eb5" to a MIDI note number; 0 when it is not a note name.
@@ -359,7 +126,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o)
         else if (arg == "--range")
             ok = parseNames(value, o.ranges, rangeIndex);
         else if (arg == "--vowel")
-            ok = parseNames(value, o.vowels, [](const std::string& v) { return indexOf(vowelNames, 5, v); });
+            ok = parseNames(value, o.vowels, [](const std::string& v) { return vowelIndex(v); });
         else if (arg == "--set")
         {
             if (value == "all")
@@ -388,6 +155,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o)
         }
         else if (arg == "--pitch")
             ok = (o.pitchHz = std::atof(value.c_str())) > 0.0;
+        else if (arg == "--hold")
+            ok = (o.holdSeconds = std::atof(value.c_str())) >= 0.2;
+        else if (arg == "--takes")
+            ok = (o.takes = std::atoi(value.c_str())) >= 1;
         else if (arg == "--worst")
             o.worst = std::atoi(value.c_str());
         else if (arg == "--threads")
@@ -426,96 +197,49 @@ int wrap(int index, int count)
     return (index % count + count) % count;
 }
 
+// One note of the sweep; i counts the semitones from the bottom of the range's span, so the same
+// note gets the same detune, vibrato rate and release in a subset as in the whole sweep.
+NoteSpec planNote(const Options& o, int r, int v, int s, double rate, int voice, double depth, int k, int take)
+{
+    const int i = k - (int) std::ceil(centsFromHz(naturalRanges[r].lowHz) / 100.0);
+    const int step = s + 2 * voice + (int) (depth / 25.0) + i;
+    NoteSpec n;
+    n.range = r, n.vowel = v, n.set = s, n.voice = voice, n.rate = rate, n.depth = depth;
+    n.sungCents = o.pitchHz > 0.0 ? centsFromHz(o.pitchHz) : 100.0 * k + detunes[wrap(step, 7)];
+    n.vibratoHz = o.vibratoHz > 0.0 ? o.vibratoHz : vibratoRates[wrap(i + v, 5)];
+    n.vibratoPhase = std::fmod(0.37 * take, 1.0);
+    n.holdSeconds = o.holdSeconds;
+    n.releaseSeconds = releases[wrap(i + voice + take, 3)];
+    n.seed = take == 0 ? seedOf({ r, v, s, voice, k, std::lround(rate), std::lround(depth * 10.0), std::lround(n.sungCents * 10.0) })
+                       : seedOf({ r, v, s, voice, k, std::lround(rate), std::lround(depth * 10.0), std::lround(n.sungCents * 10.0), take });
+    return n;
+}
+
 std::vector<NoteSpec> planNotes(const Options& o)
 {
     std::vector<NoteSpec> notes;
     for (const int r : o.ranges)
     {
         const NaturalRange& range = naturalRanges[r];
-        const int rangeFirst = (int) std::ceil(centsFromHz(range.lowHz) / 100.0);
-        int first = rangeFirst, last = (int) std::floor(centsFromHz(range.highHz) / 100.0);
+        int first = (int) std::ceil(centsFromHz(range.lowHz) / 100.0), last = (int) std::floor(centsFromHz(range.highHz) / 100.0);
         if (o.lowNote > 0)
             first = o.lowNote, last = o.highNote;
         if (o.pitchHz > 0.0)
             first = last = (int) std::lround(centsFromHz(o.pitchHz) / 100.0);
         for (const int v : o.vowels)
             for (const int s : o.sets)
-            {
-                if (! formantSets()[(size_t) s].has((Vowel) v))
-                    continue;
-                for (const double rate : o.rates)
-                    for (const int voice : o.voices)
-                        for (const double depth : o.depths)
-                            for (int k = first; k <= last; ++k)
-                            {
-                                NoteSpec n;
-                                n.range = r, n.vowel = v, n.set = s, n.voice = voice, n.rate = rate, n.depth = depth;
-                                const int i = k - rangeFirst;
-                                const int step = s + 2 * voice + (int) (depth / 25.0) + i;
-                                n.sungCents = o.pitchHz > 0.0 ? centsFromHz(o.pitchHz) : 100.0 * k + detunes[wrap(step, 7)];
-                                n.vibratoHz = o.vibratoHz > 0.0 ? o.vibratoHz : vibratoRates[wrap(i + v, 5)];
-                                n.releaseSeconds = releases[wrap(i + voice, 3)];
-                                n.seed = seedOf({ r, v, s, voice, k, std::lround(rate), std::lround(depth * 10.0),
-                                                  std::lround(n.sungCents * 10.0) });
-                                notes.push_back(n);
-                            }
-            }
+                if (formantSets()[(size_t) s].has((Vowel) v))
+                    for (const double rate : o.rates)
+                        for (const int voice : o.voices)
+                            for (const double depth : o.depths)
+                                for (int k = first; k <= last; ++k)
+                                    for (int take = 0; take < o.takes; ++take)
+                                        notes.push_back(planNote(o, r, v, s, rate, voice, depth, k, take));
     }
     return notes;
 }
 
 // ---- Replaying one note -----------------------------------------------------------------------------
-
-std::string replayLine(const NoteSpec& n)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, "range=%s vowel=%s set=%s voice=%s rate=%.0f vibrato=%g@%g cents=%.1f release=%.0f seed=%u",
-                  naturalRanges[n.range].name, vowelNames[n.vowel], formantSets()[(size_t) n.set].name.c_str(),
-                  irregularities[n.voice].name, n.rate, n.depth, n.vibratoHz, n.sungCents, n.releaseSeconds * 1000.0,
-                  n.seed);
-    return line;
-}
-
-bool parseReplayLine(const std::string& line, NoteSpec& n)
-{
-    std::stringstream stream(line);
-    for (std::string field; stream >> field;)
-    {
-        const auto equals = field.find('=');
-        if (equals == std::string::npos)
-            return false;
-        const std::string key = field.substr(0, equals), value = field.substr(equals + 1);
-        int index = 0;
-        if (key == "range")
-            index = n.range = rangeIndex(value);
-        else if (key == "vowel")
-            index = n.vowel = indexOf(vowelNames, 5, value);
-        else if (key == "set")
-            index = n.set = setIndex(value);
-        else if (key == "voice")
-            index = n.voice = irregularityIndex(value);
-        else if (key == "rate")
-            n.rate = std::atof(value.c_str());
-        else if (key == "vibrato")
-        {
-            n.depth = std::atof(value.c_str());
-            const auto at = value.find('@');
-            if (at != std::string::npos)
-                n.vibratoHz = std::atof(value.c_str() + at + 1);
-        }
-        else if (key == "cents")
-            n.sungCents = std::atof(value.c_str());
-        else if (key == "release")
-            n.releaseSeconds = std::atof(value.c_str()) / 1000.0;
-        else if (key == "seed")
-            n.seed = (unsigned) std::strtoul(value.c_str(), nullptr, 10);
-        else
-            return false;
-        if (index < 0)
-            return false;
-    }
-    return formantSets()[(size_t) n.set].has((Vowel) n.vowel) && n.rate > 0.0;
-}
 
 // A mono 32-bit float WAV file.
 bool writeWav(const std::string& path, const std::vector<float>& samples, double rate)
@@ -570,13 +294,17 @@ int replay(const Options& o)
     printNoteLine(n, result);
     std::printf("\nhops%s: end time ms, pitch sung over the analysed span (cents), detected (cents), off (cents)\n",
                 o.trace ? "" : " read more than 50 cents off");
-    const double soundEnd = releaseStartSeconds + n.releaseSeconds;
+    const double soundEnd = n.holdSeconds + n.releaseSeconds;
     for (const auto& h : trace)
         if (o.trace || h.off > otherErrorCents)
             std::printf("%8.2f  %7.1f..%7.1f  %-8s %7.1f  %7.1f%s%s\n", 1000.0 * h.seconds, h.sungLow, h.sungHigh,
                         h.voiced ? "voiced" : "unvoiced", h.detected, h.off, h.off > octaveErrorCents ? "  octave" : "",
-                        h.seconds >= releaseStartSeconds ? (h.seconds <= soundEnd + endSpanSeconds ? "  (end)" : "  (after)")
+                        h.seconds >= n.holdSeconds ? (h.seconds <= soundEnd + endSpanSeconds ? "  (end)" : "  (after)")
                                                           : "");
+    std::printf("\nhard-tune error of the output, cents, per 40 ms window from %.0f ms:", 1000.0 * tunedFromSeconds);
+    for (const double error : result.errors)
+        std::printf(" %.1f", error);
+    std::printf("\n");
     return 0;
 }
 
@@ -702,44 +430,93 @@ void printTables(const std::map<RowKey, Tally>& rows, const Options& o)
                 }
 }
 
-// One line per voice kind, set, rate and depth; per range the octave share, the longest run and the
-// misread note ends. Then the rows over the limits.
-void printSummary(const std::map<RowKey, Tally>& rows, const Options& o)
+// Every row the options can give, by voice kind, set, rate, depth, range and vowel.
+std::vector<RowKey> keysInOrder(const Options& o)
 {
-    std::printf("\nSummary: per range, octave-error %% of voiced hops / longest run of them in ms / misread end hops\n\n");
-    std::printf("| voices  | set        | kHz  | vibrato |");
-    for (const int r : o.ranges)
-        std::printf(" %-20s |", naturalRanges[r].name);
-    std::printf("\n|---------|------------|------|--------:|");
-    for (size_t r = 0; r < o.ranges.size(); ++r)
-        std::printf("---------------------:|");
-    std::printf("\n");
+    std::vector<RowKey> keys;
     for (const bool clean : { false, true })
         for (const int s : o.sets)
             for (const double rate : o.rates)
                 for (const double depth : o.depths)
-                {
-                    std::vector<Tally> perRange(o.ranges.size());
-                    bool any = false;
-                    for (size_t ri = 0; ri < o.ranges.size(); ++ri)
+                    for (const int r : o.ranges)
                         for (const int v : o.vowels)
-                        {
-                            const auto row = rows.find({ clean, rate, depth, s, o.ranges[ri], v });
-                            if (row != rows.end())
-                                perRange[ri].add(row->second), any = true;
-                        }
-                    if (! any)
-                        continue;
-                    std::printf("| %-7s | %-10s | %4.1f | %7g |", clean ? "clean" : "natural", formantSets()[(size_t) s].name.c_str(),
-                                rate / 1000.0, depth);
-                    for (const auto& t : perRange)
-                    {
-                        char cell[64];
-                        std::snprintf(cell, sizeof cell, "%.2f / %.1f / %ld", t.octaveShare(), t.longestRunMs, t.endMisreads);
-                        std::printf(" %20s |", t.notes > 0 ? cell : "-");
-                    }
-                    std::printf("\n");
-                }
+                            keys.emplace_back(clean, rate, depth, s, r, v);
+    return keys;
+}
+
+// One line per group of rows (those whose keys give the same label), a column per range with the
+// octave share, the longest run and the misread note ends.
+template <typename Label>
+void printByRange(const std::map<RowKey, Tally>& rows, const Options& o, const char* heading, const char* labelHeader,
+                  const char* labelRule, Label labelOf)
+{
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<Tally>> groups;
+    for (const auto& key : keysInOrder(o))
+    {
+        const auto row = rows.find(key);
+        if (row == rows.end())
+            continue;
+        const std::string label = labelOf(key);
+        auto& group = groups[label];
+        if (group.empty())
+        {
+            group.resize(o.ranges.size());
+            order.push_back(label);
+        }
+        const auto range = std::find(o.ranges.begin(), o.ranges.end(), std::get<4>(key)) - o.ranges.begin();
+        group[(size_t) range].add(row->second);
+    }
+
+    std::printf("\n%s: per range, octave-error %% of voiced hops / longest run of them in ms / misread end hops\n\n%s",
+                heading, labelHeader);
+    for (const int r : o.ranges)
+        std::printf(" %-20s |", naturalRanges[r].name);
+    std::printf("\n%s", labelRule);
+    for (size_t r = 0; r < o.ranges.size(); ++r)
+        std::printf("---------------------:|");
+    std::printf("\n");
+    for (const auto& label : order)
+    {
+        std::printf("%s", label.c_str());
+        for (const auto& t : groups[label])
+        {
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.2f / %.1f / %ld", t.octaveShare(), t.longestRunMs, t.endMisreads);
+            std::printf(" %20s |", t.notes > 0 ? cell : "-");
+        }
+        std::printf("\n");
+    }
+}
+
+const char* kindName(bool clean)
+{
+    return clean ? "clean" : "natural";
+}
+
+// The summaries by set, rate and depth, by set alone and by depth alone; then the rows over the limits.
+void printSummary(const std::map<RowKey, Tally>& rows, const Options& o)
+{
+    printByRange(rows, o, "Summary", "| voices  | set        | kHz  | vibrato |", "|---------|------------|------|--------:|",
+                 [](const RowKey& k) {
+                     char label[96];
+                     std::snprintf(label, sizeof label, "| %-7s | %-10s | %4.1f | %7g |", kindName(std::get<0>(k)),
+                                   formantSets()[(size_t) std::get<3>(k)].name.c_str(), std::get<1>(k) / 1000.0, std::get<2>(k));
+                     return std::string(label);
+                 });
+    printByRange(rows, o, "By set, over rates and depths", "| voices  | set        |", "|---------|------------|",
+                 [](const RowKey& k) {
+                     char label[64];
+                     std::snprintf(label, sizeof label, "| %-7s | %-10s |", kindName(std::get<0>(k)),
+                                   formantSets()[(size_t) std::get<3>(k)].name.c_str());
+                     return std::string(label);
+                 });
+    printByRange(rows, o, "By vibrato depth, over sets and rates", "| voices  | vibrato |", "|---------|--------:|",
+                 [](const RowKey& k) {
+                     char label[64];
+                     std::snprintf(label, sizeof label, "| %-7s | %7g |", kindName(std::get<0>(k)), std::get<2>(k));
+                     return std::string(label);
+                 });
 
     std::printf("\nRows over the limits (octave errors over 0.1 %% of voiced hops, or a run of them over 10 ms):\n\n");
     long over = 0;
@@ -748,8 +525,7 @@ void printSummary(const std::map<RowKey, Tally>& rows, const Options& o)
         {
             const auto& [clean, rate, depth, s, r, v] = key;
             std::printf("  %-7s %-10s %4.1f kHz %-30s %-4s /%s/  octave %6.2f %%  run %ld hops (%.1f ms)  ends %ld/%ld\n",
-                        clean ? "clean" : "natural", formantSets()[(size_t) s].name.c_str(), rate / 1000.0,
-                        vibratoLabel(depth, o.vibratoHz).c_str(), naturalRanges[r].name, vowelNames[v], tally.octaveShare(),
+                        kindName(clean), formantSets()[(size_t) s].name.c_str(), rate / 1000.0, vibratoLabel(depth, o.vibratoHz).c_str(), naturalRanges[r].name, vowelNames[v], tally.octaveShare(),
                         tally.longestRun, tally.longestRunMs, tally.endMisreads, tally.endVoiced);
             ++over;
         }
@@ -769,7 +545,8 @@ void printLegend()
                 "voices such a misreading is an octave, a twelfth or two octaves; >50 c: %% of voiced held hops read 50 to "
                 "600 cents off; run, run ms: the longest run of octave-error hops in one note; median, p95: the hard-tune "
                 "error of the output, cents, on 40 ms windows from 0.15 s to the release; ends: voiced hops read more than "
-                "600 cents from the note, from its release to 30 ms after its sound stops / all voiced hops there\n");
+                "600 cents from the note, from its release to 30 ms after its sound stops / all voiced hops there, on the "
+                "notes read right when their release starts\n");
 }
 
 // Worst first: octave errors, then the longest run, misread ends, other errors and the hard-tune p95.
@@ -811,6 +588,8 @@ const char* const naturalSweepUsage =
     "    --vibrato-rate HZ          one vibrato rate (default 5 to 7 Hz, changing from note to note)\n"
     "    --notes C4-G4              these sung notes instead of the range's span\n"
     "    --pitch HZ                 sing this one pitch instead\n"
+    "    --hold SECONDS             hold each note this long before its release (default 0.5)\n"
+    "    --takes N                  sing each note N times, each with its own noise and vibrato phase\n"
     "    --summary                  only the summary and the rows over the limits\n"
     "    --worst N                  list the N worst notes, each with its --replay line\n"
     "    --by-note                  list every note with an octave error, a >50 cent error, a p95 over 10 cents or a\n"
@@ -819,10 +598,17 @@ const char* const naturalSweepUsage =
     "    --replay \"LINE\" [--trace] [--wav FILE]   one note from a --worst line: its off hops (every hop with\n"
     "                               --trace), and its input written to FILE\n"
     "\n"
-    "  Tables before and after a change (build this tool against each engine and run the same lines):\n"
-    "    pexa_tuning_accuracy --natural > natural.md          every set, rate and depth (about 2 minutes on 6 threads)\n"
-    "    pexa_tuning_accuracy --natural --summary --worst 40  the summary, the rows over the limits and the worst notes\n"
-    "  The reported voices:\n"
+    "  Tables before and after a change: build this tool against the earlier engine, run the same lines with both\n"
+    "  and compare (from the checkout's root; 5a41cce is an example):\n"
+    "    bench/build-baseline.sh 5a41cce ../pexa-before        this checkout's tools on that commit's engine\n"
+    "    ../pexa-before/build/plain/bench/pexa_tuning_accuracy --natural --worst 40 > before.md\n"
+    "    build/plain/bench/pexa_tuning_accuracy --natural --worst 40 > after.md\n"
+    "                                                         every set, rate and depth: 55680 notes, about 2\n"
+    "                                                         minutes on 6 threads; the summary, the rows over\n"
+    "                                                         the limits and the worst notes come last\n"
+    "    bench/compare-natural.py before.md after.md --over   before -> after of the rows over the limits\n"
+    "                                                         (--ranges: the range rows; --changed; all rows)\n"
+    "  The reported voices (add --hold 3 --takes 4 for longer notes, each sung four times):\n"
     "    --natural --set reported --vowel a --range High --rate 44100 --vibrato 0 --pitch 595 --voices clean,sung\n"
     "    --natural --set reported --vowel e --range Low --notes C4-D4 --vibrato 50,100 --vibrato-rate 6 --voices sung\n"
     "    --natural --set reported --vowel e --range Mid --notes C4-G4 --vibrato 50,100 --vibrato-rate 6 --voices sung\n"

@@ -205,16 +205,12 @@ void PexaEditor::followLatency(double dt)
 
 void PexaEditor::updateTuneRing()
 {
-    if (tuneRing->noteName == noteText && tuneRing->voiced == voiced && tuneRing->sungCents == sungDeviation
-        && tuneRing->outCents == outDeviation && tuneRing->presence == presence)
-        return;
-
     tuneRing->noteName = noteText;
     tuneRing->voiced = voiced;
     tuneRing->sungCents = sungDeviation;
     tuneRing->outCents = outDeviation;
     tuneRing->presence = presence;
-    tuneRing->repaint();
+    tuneRing->repaintChanges();
 }
 
 void PexaEditor::updateFeelButtons()

@@ -169,7 +169,7 @@ void PexaEditor::setUpPresetControls()
     editor.setTextToShowWhenEmpty("Name the preset", palette::textFaint);
     editor.onReturnKey = [this] { presetNameReturn(); };
     editor.onEscapeKey = [this] { presetNameCancel(); };
-    editor.onFocusLost = [this] { presetNameFocusLost(); };
+    editor.onMovedOn = [this] { presetNameCancel(); };
     addChildComponent(editor);
 }
 
@@ -400,6 +400,7 @@ void PexaEditor::showSettings(bool show)
 
     if (show)
     {
+        presetNameCancel();
         settingsSheet->toFront(false);
         grabKeyboardFocus();
     }

@@ -3,6 +3,7 @@
 #include "Banner.h"
 #include "Keyboard.h"
 #include "MiniKnob.h"
+#include "NameField.h"
 #include "PexaLook.h"
 #include "PexaProcessor.h"
 #include "PitchRoll.h"
@@ -69,8 +70,6 @@ public:
     void finishPresetNaming(bool save);
     void presetNameReturn();
     void presetNameCancel();
-    // The name field's focus-lost handler: cancels, unless the focus only came back to the window.
-    void presetNameFocusLost();
     // Moves the first preset file carrying the name into the trash.
     void deletePresetFile(const juce::String& name);
 
@@ -96,7 +95,7 @@ public:
     juce::TextButton findKeyButton;
     std::array<juce::TextButton, 4> feelButtons;
     juce::TextButton presetButton;
-    juce::TextEditor presetNameEditor;
+    NameField presetNameEditor;   // ends the naming when the user moves on from it
     std::unique_ptr<TuneRing> tuneRing;
     std::unique_ptr<MiniKnob> humanizeKnob, amountKnob, leewayKnob, formantKnob, transposeKnob;
     juce::TooltipWindow tooltipWindow { this, 600 };
@@ -117,7 +116,6 @@ private:
     void timerCallback() override;
 
     float paintedPresence = -1.0f;      // the lamp's presence as last asked to be painted
-    juce::Time pressWhenNamingBegan;    // the latest mouse press when the name field was shown
     bool keyFinderProgressShown = false;
 
     // Construction steps.

@@ -46,8 +46,9 @@ PitchRoll::~PitchRoll() = default;
 // everything in its own order: background, lanes, grid, traces, overlays, labels, ruler.
 void PitchRoll::paint(juce::Graphics& g)
 {
-    const Layout layout(*this);
-    updateStillLayer(layout, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const Layout layout(*this, scale);
+    updateStillLayer(layout, scale);
 
     // The still layer is copied part by part, so that each copy covers little beyond what is
     // being repainted there.
@@ -113,23 +114,24 @@ void PitchRoll::updateStillLayer(const Layout& layout, float scale)
     drawBackgroundAndLanes(still, layout);
     drawNoteLabels(still, layout, key.highlighted);
     drawRuler(still, layout);
-    drawFadeLayer(layout, scale);
+    updateFadeLayer(layout, scale);
     stillLayerKey = key;
     stillLayerScale = scale;
 }
 
-// Only the parts being repainted: the renderer would otherwise clip the whole image to them.
 void PitchRoll::drawStillLayer(juce::Graphics& g) const
 {
-    inRepaintPieces(g, [&]
-    {
-        const auto scale = stillLayerScale;
-        const auto area = (g.getClipBounds().getIntersection(getLocalBounds()).toFloat() * scale)
-                              .getSmallestIntegerContainer()
-                              .getIntersection(stillLayer.getBounds());
-        if (! area.isEmpty())
-            drawPixelForPixel(g, stillLayer.getClippedImage(area), area.getPosition(), scale);
-    });
+    inRepaintPieces(g, [&] { drawClippedPixelForPixel(g, stillLayer, {}, stillLayerScale); });
+}
+
+// Only the part of the image under the clip: the renderer would otherwise cut the whole image
+// against the clip.
+void PitchRoll::drawClippedPixelForPixel(juce::Graphics& g, const juce::Image& image, juce::Point<int> physical, float scale)
+{
+    const auto clip = (g.getClipBounds().toFloat() * scale).getSmallestIntegerContainer();
+    const auto area = clip.getIntersection(image.getBounds() + physical);
+    if (! area.isEmpty())
+        drawPixelForPixel(g, image.getClippedImage(area - physical), area.getPosition(), scale);
 }
 
 // An image at the screen's pixel size, placed at a physical pixel position, whole (an image is
@@ -149,10 +151,15 @@ juce::Rectangle<float> PitchRoll::fadeArea(const Layout& layout)
 }
 
 // The traces' fade into the background, rendered once into a translucent image: blending it
-// costs a fraction of filling the gradient on every paint, and gives the same pixels.
-void PitchRoll::drawFadeLayer(const Layout& layout, float scale)
+// costs a fraction of filling the gradient on every paint, and gives the same pixels. It depends
+// on the plot's height and the scale alone, so it outlasts the still layer's redraws.
+void PitchRoll::updateFadeLayer(const Layout& layout, float scale)
 {
     const auto area = (fadeArea(layout) * scale).getSmallestIntegerContainer();
+    if (area == fadeLayerArea && scale == fadeLayerScale)
+        return;
+    fadeLayerArea = area;
+    fadeLayerScale = scale;
     fadeLayer = {};
     if (area.isEmpty())
         return;
@@ -163,7 +170,6 @@ void PitchRoll::drawFadeLayer(const Layout& layout, float scale)
     fade.setGradientFill(juce::ColourGradient(palette::deep, labelWidth, 0.0f, palette::deep.withAlpha((juce::uint8) 0),
                                               labelWidth + fadeWidth, 0.0f, false));
     fade.fillRect(fadeArea(layout));
-    fadeLayerPosition = area.getPosition();
 }
 
 void PitchRoll::drawBackgroundAndLanes(juce::Graphics& g, const Layout& layout) const
@@ -290,7 +296,7 @@ void PitchRoll::drawPlotOverlays(juce::Graphics& g, const Layout& layout) const
 {
     // The traces fade into the background over the plot's first 120 px.
     if (fadeLayer.isValid() && g.clipRegionIntersects(fadeArea(layout).getSmallestIntegerContainer()))
-        inRepaintPieces(g, [&] { drawPixelForPixel(g, fadeLayer, fadeLayerPosition, stillLayerScale); });
+        inRepaintPieces(g, [&] { drawClippedPixelForPixel(g, fadeLayer, fadeLayerArea.getPosition(), fadeLayerScale); });
 
     g.setColour(juce::Colours::black.withAlpha(0.28f));
     g.fillRect(juce::Rectangle<float>(layout.nowX, rulerHeight, layout.plotW + labelWidth - layout.nowX, layout.plotH));

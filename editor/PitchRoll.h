@@ -16,8 +16,9 @@ class PexaProcessor;
 // the processor on every paint, without locks. Message thread only.
 //
 // What does not move from one tick to the next (background, lanes, labels, ruler) is kept in an
-// image at the screen's pixel size and redrawn only when what it shows changes; a tick repaints
-// only where the grid, the traces and the dots were or now are.
+// image at the screen's pixel size and redrawn only when what it shows changes (the centre is
+// drawn in steps of an eighth of a physical pixel, so its last creep toward a goal changes
+// nothing); a tick repaints only where the grid, the traces and the dots were or now are.
 class PitchRoll : public juce::Component
 {
 public:
@@ -45,7 +46,7 @@ private:
     struct StillKey
     {
         int width = -1, height = -1;
-        double centre = 0.0;
+        double centre = 0.0;   // as drawn
         int mask = 0;
         double fps = 0.0;
         NoteSpelling spelling = NoteSpelling::shared;
@@ -70,6 +71,7 @@ private:
     };
 
     juce::RectangleList<int> findChanges();
+    float drawingScale() const;
     template <typename Draw>
     void inRepaintPieces(juce::Graphics& g, Draw&& draw) const;
     StillKey stillKeyOf(const Layout& layout) const;
@@ -81,9 +83,11 @@ private:
     void updateStillLayer(const Layout& layout, float scale);
     void drawStillLayer(juce::Graphics& g) const;
     void drawBackgroundAndLanes(juce::Graphics& g, const Layout& layout) const;
-    void drawFadeLayer(const Layout& layout, float scale);
+    void updateFadeLayer(const Layout& layout, float scale);
     static juce::Rectangle<float> fadeArea(const Layout& layout);
     static void drawPixelForPixel(juce::Graphics& g, const juce::Image& image, juce::Point<int> physical, float scale);
+    static void drawClippedPixelForPixel(juce::Graphics& g, const juce::Image& image, juce::Point<int> physical,
+                                         float scale);
     void drawNoteLabels(juce::Graphics& g, const Layout& layout, int highlighted) const;
     void drawRuler(juce::Graphics& g, const Layout& layout) const;
     void drawSecondGrid(juce::Graphics& g, const Layout& layout) const;
@@ -94,7 +98,8 @@ private:
     const juce::Font labelFont, targetLabelFont, nowFont;
 
     juce::Image stillLayer, fadeLayer;
-    juce::Point<int> fadeLayerPosition;   // of fadeLayer, in physical pixels
+    juce::Rectangle<int> fadeLayerArea;   // of fadeLayer, in physical pixels
+    float fadeLayerScale = 0.0f;
     StillKey stillLayerKey;
     float stillLayerScale = 0.0f;   // physical pixels per component pixel it was drawn at
     Moving lastMoving;

@@ -107,9 +107,15 @@ juce::RectangleList<int> PitchRoll::changedArea()
     return changed;
 }
 
+// The physical pixels per pixel of the last paint; before it, the screen's.
+float PitchRoll::drawingScale() const
+{
+    return stillLayerScale > 0.0f ? stillLayerScale : juce::Component::getApproximateScaleFactorForComponent(this);
+}
+
 juce::RectangleList<int> PitchRoll::findChanges()
 {
-    const Layout layout(*this);
+    const Layout layout(*this, drawingScale());
     const auto now = movingOf(layout);
     const auto before = lastMoving;
     lastMoving = now;

@@ -19,11 +19,26 @@ constexpr std::int64_t framesWalked = 496;
 constexpr float fadeWidth = 120.0f;  // the traces fade out over the plot's first 120 px
 constexpr float jumpCents = 600.0f;  // a move this large between two frames breaks a trace
 constexpr int noHighlight = -1000000;
+// The view centre is drawn in steps of at most 1/8 of a physical pixel: finer than the eye sees,
+// and coarse enough that the long tail of an easing, by far less than a pixel a tick, leaves the
+// picture (and the still layer) as it is.
+constexpr double centreStepsPerPixel = 8.0;
 
 // Bit p of the mask allows every note of pitch class p; negative notes wrap into 0..11.
 inline bool isAllowed(int midiNote, int mask)
 {
     return (mask & (1 << (((midiNote % 12) + 12) % 12))) != 0;
+}
+
+// The centre as drawn on a plot of the given height at the given physical pixels per pixel. The
+// steps divide a semitone evenly, so that a centre on a whole semitone is drawn exactly there.
+inline double centreAsDrawn(double centre, double plotHeight, double scale)
+{
+    const double semitonePixels = plotHeight * scale * 100.0 / centsShown;
+    const double stepsPerSemitone = std::ceil(semitonePixels * centreStepsPerPixel);
+    if (! (stepsPerSemitone >= 1.0) || ! std::isfinite(stepsPerSemitone) || ! std::isfinite(centre))
+        return centre;
+    return std::round(centre * stepsPerSemitone / 100.0) * 100.0 / stepsPerSemitone;
 }
 } // namespace pitchroll
 
@@ -34,7 +49,8 @@ struct PitchRoll::Layout
     std::int64_t newest = 0;
     int firstNote = 0, lastNote = 0, mask = 0;
 
-    explicit Layout(const PitchRoll& roll)
+    // scale: the physical pixels per pixel the roll is drawn at.
+    Layout(const PitchRoll& roll, float scale)
     {
         using namespace pitchroll;
         width = (float) roll.getWidth();
@@ -43,7 +59,7 @@ struct PitchRoll::Layout
         plotH = juce::jmax(0.0f, height - rulerHeight);
         nowX = labelWidth + 0.84f * plotW;
         pxPerFrame = (nowX - labelWidth) / (double) framesToNow;
-        centre = roll.viewCentre;
+        centre = centreAsDrawn(roll.viewCentre, plotH, scale);
         readPosition = roll.readPosition;
         newest = (std::int64_t) std::floor(readPosition);
         firstNote = (int) std::floor((centre - 1000.0) / 100.0) - 1;

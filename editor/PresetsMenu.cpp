@@ -25,15 +25,6 @@ std::optional<juce::String> presetNameOfFile(const juce::File& file)
         return std::nullopt;
     return xml->hasAttribute("name") ? xml->getStringAttribute("name") : file.getFileNameWithoutExtension();
 }
-
-// The time of the latest press of any mouse, pen or finger on one of the program's windows.
-juce::Time latestPressTime()
-{
-    juce::Time latest;
-    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-        latest = std::max(latest, source.getLastMouseDownTime());
-    return latest;
-}
 } // namespace
 
 PexaEditor::PresetsMenuSnapshot PexaEditor::takePresetsMenuSnapshot() const
@@ -123,9 +114,9 @@ void PexaEditor::presetsMenuResult(int id, const PresetsMenuSnapshot& snapshot)
             presetNameEditor.setText(proposal, false);
             presetNameEditor.setVisible(true);
             presetButton.setVisible(false);
-            pressWhenNamingBegan = latestPressTime();
             presetNameEditor.grabKeyboardFocus();
             presetNameEditor.selectAll();
+            presetNameEditor.focusTaken();
             return;
         }
         case saveOverId:
@@ -167,8 +158,7 @@ void PexaEditor::deletePresetFile(const juce::String& name)
 
 void PexaEditor::finishPresetNaming(bool save)
 {
-    // Hiding the name editor takes its focus, whose handler calls this again: the second call
-    // finds the editor hidden and does nothing.
+    // Only while naming: a second call finds the name editor hidden and does nothing.
     if (! presetNameEditor.isVisible())
         return;
 
@@ -188,22 +178,4 @@ void PexaEditor::presetNameReturn()
 void PexaEditor::presetNameCancel()
 {
     finishPresetNaming(false);
-}
-
-void PexaEditor::presetNameFocusLost()
-{
-    if (! presetNameEditor.isVisible() || presetNameEditor.hasKeyboardFocus(true))
-        return;
-
-    // When the window's focus comes back (a popup menu closed; a window manager whose focus
-    // follows the pointer hands it over late), JUCE gives it to the editor itself, not to the
-    // field shown meanwhile. Nothing the user did moved it, so the field takes it back; a click,
-    // Tab, the settings sheet or another window end the naming.
-    const bool focusCameBack = juce::Component::getCurrentlyFocusedComponent() == this
-                               && latestPressTime() == pressWhenNamingBegan
-                               && ! settingsSheet->isVisible();
-    if (focusCameBack)
-        presetNameEditor.grabKeyboardFocus();
-    else
-        presetNameCancel();
 }

@@ -75,6 +75,32 @@ struct TuneRing::Geometry
         return { cx + std::sin(angle) * r, cy - std::cos(angle) * r };
     }
 
+    // The radius of the deviations' arc and dots, which lie within 1 radian of the top.
+    float deviationRadius() const
+    {
+        return innerRadius + 6.0f;
+    }
+
+    // Where the deviations can be drawn: the largest dot (18 px) along the arc, and antialiasing.
+    juce::Rectangle<float> deviationArea() const
+    {
+        constexpr float reach = 10.0f;
+        const float r = deviationRadius();
+        const float halfWidth = std::sin(1.0f) * r + reach;
+        return juce::Rectangle<float>::leftTopRightBottom(cx - halfWidth, cy - r - reach, cx + halfWidth,
+                                                          cy - std::cos(1.0f) * r + reach);
+    }
+
+    juce::Rectangle<float> noteNameArea() const
+    {
+        return { cx - 80.0f, cy - 34.0f, 160.0f, 52.0f };
+    }
+
+    juce::Rectangle<float> statusArea() const
+    {
+        return { cx - 80.0f, cy + 18.0f, 160.0f, 14.0f };
+    }
+
     juce::Path arc(float r, float from, float to) const
     {
         juce::Path path;
@@ -189,6 +215,25 @@ void TuneRing::followAngle(juce::Point<float> position)
         setNormalisedValue(value);
 }
 
+void TuneRing::repaintChanges()
+{
+    const Geometry geometry(*this);
+    const auto repaintArea = [this](juce::Rectangle<float> area) { repaint(area.getSmallestIntegerContainer().expanded(1)); };
+    if (presence != shown.presence || voiced != shown.voiced)
+        repaint();
+    else
+    {
+        if (noteName != shown.noteName)
+            repaintArea(geometry.noteNameArea());
+        if (sungCents != shown.sungCents || outCents != shown.outCents)
+        {
+            repaintArea(geometry.deviationArea());
+            repaintArea(geometry.statusArea());
+        }
+    }
+    shown = { noteName, voiced, sungCents, outCents, presence };
+}
+
 //==============================================================================
 void TuneRing::paint(juce::Graphics& g)
 {
@@ -277,7 +322,7 @@ void TuneRing::drawDeviations(juce::Graphics& g, const Geometry& geometry) const
 
     const float sungAngle = centsAngle(sungCents);
     const float outAngle = centsAngle(outCents);
-    const float r = geometry.innerRadius + 6.0f;
+    const float r = geometry.deviationRadius();
     g.setColour(palette::textDim.withAlpha((juce::uint8) 0x73));
     g.strokePath(geometry.arc(r, juce::jmin(sungAngle, outAngle), juce::jmax(sungAngle, outAngle) + 0.0001f),
                  arcStroke(3.0f));
@@ -297,13 +342,13 @@ void TuneRing::drawTexts(juce::Graphics& g, const Geometry& geometry) const
 
     g.setFont(semiBoldFont(46.0f));
     g.setColour(voiced ? palette::textBright : palette::textFaint);
-    g.drawText(noteName, juce::Rectangle<float>(cx - 80.0f, cy - 34.0f, 160.0f, 52.0f), juce::Justification::centred, true);
+    g.drawText(noteName, geometry.noteNameArea(), juce::Justification::centred, true);
 
     g.setFont(monoFont(10.5f));
     g.setColour(palette::textDim);
     const juce::String status = voiced ? "sung " + centsText(sungCents) + "  out " + centsText(outCents)
                                        : juce::String("pulled to");
-    g.drawText(status, juce::Rectangle<float>(cx - 80.0f, cy + 18.0f, 160.0f, 14.0f), juce::Justification::centred, true);
+    g.drawText(status, geometry.statusArea(), juce::Justification::centred, true);
 
     const bool hovered = isMouseOverOrDragging();
     g.setFont(monoFont(14.0f));

@@ -29,15 +29,26 @@ public:
     // "+13", "−3" (U+2212), or "0" without a sign within half a cent of 0.
     static juce::String centsText(float cents);
 
-    // Written by the editor's timer before each repaint.
+    // Written by the editor's timer, which then calls repaintChanges.
     juce::String noteName;
     bool voiced = false;
     float sungCents = 0.0f;   // sung pitch minus the target note
     float outCents = 0.0f;    // tuned pitch minus the target note
     float presence = 0.0f;    // 0..1
 
+    // Asks for a repaint of the parts that show view values changed since the previous call: the
+    // whole ring for the voice's presence, else the note's name, and the deviations with their
+    // text, so that a held note repaints a small part of the ring.
+    void repaintChanges();
+
 private:
     struct Geometry;
+    struct ViewValues
+    {
+        juce::String noteName;
+        bool voiced = false;
+        float sungCents = 0.0f, outCents = 0.0f, presence = 0.0f;
+    };
 
     void parameterChanged(float milliseconds);
     void setNormalisedValue(float value);
@@ -59,6 +70,7 @@ private:
     float dragStartValue = 0.0f;
     float dragStartY = 0.0f;
     bool draggingRing = false;      // the press landed on the ring: the drag follows the angle
+    ViewValues shown;               // as of the last repaintChanges
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TuneRing)
 };

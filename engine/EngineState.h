@@ -21,6 +21,16 @@ struct FrameState
     std::vector<float> inputRings[2];
     std::vector<float> monoRing;                    // empty means not prepared
     std::int64_t sampleCounter = 0;                 // the newest sample sits at sampleCounter - 1
+    // Above fineRateLimit the detector's full-rate steps read the mono signal at a bounded rate
+    // instead, and the splice search looks there first: the mean of every fineStep samples, in a
+    // ring like the mono ring (empty at step 1, where they read the mono ring itself). Their work
+    // per hop or splice then stays about the same at any rate.
+    static constexpr double fineRateLimit = 96000.0;
+    int fineStep = 1;
+    int fineCountdown = 1;                          // samples until the next mean is complete
+    double fineSum = 0.0;
+    std::vector<float> fineRing;
+    std::int64_t fineCounter = 0;                   // the newest mean sits at fineCounter - 1
     int decimation = 4;
     int decimationCountdown = 4;                    // samples until sampleCounter is a multiple of decimation
     double lowpassZ1[2] = {}, lowpassZ2[2] = {};

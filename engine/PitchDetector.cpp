@@ -266,12 +266,20 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
 
 // The least normalised difference of the newest `length` full-rate samples against the samples a
 // lag earlier, over lags centre - halfWidth .. centre + halfWidth, where a parabola through the
-// least and its neighbours bottoms out; the fractional lag of that minimum goes to `lag`.
+// least and its neighbours bottoms out; the fractional lag of that minimum goes to `lag`. All in
+// full-rate samples; at high rates the search runs on the fine signal, in its own coarser steps.
 double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const
 {
-    const auto& m = frame.monoRing;
-    const std::int64_t s = frame.sampleCounter - 1;
-    auto at = [&m](std::int64_t index) { return (double) m[(size_t) (index & FrameState::ringMask)]; };
+    const FineSignal fine = fineSignal();
+    if (fine.step > 1)
+    {
+        centre = (int) std::lround((double) centre / fine.step);
+        halfWidth = (halfWidth + fine.step - 1) / fine.step;
+        length = std::max(1, (int) std::lround((double) length / fine.step));
+    }
+    const float* m = fine.ring;
+    const std::int64_t s = fine.counter - 1;
+    auto at = [m](std::int64_t index) { return (double) m[(size_t) (index & FrameState::ringMask)]; };
     auto differenceAt = [&](int k) { return normalisedDifference(at, s, k, length, 1.0); };
 
     const int lo = std::max(2, centre - halfWidth);
@@ -292,7 +300,7 @@ double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int lengt
         current = next;
     }
     const double delta = parabolicOffset(y0, y1, y2);
-    lag = best + delta;
+    lag = (best + delta) * fine.step;
     return std::max(0.0, y1 + 0.5 * delta * (y2 - y0) + 0.5 * delta * delta * (y0 - 2.0 * y1 + y2));
 }
 
@@ -300,6 +308,13 @@ double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int lengt
 {
     double lag = 0.0;
     return leastFullRateDifference(centre, halfWidth, length, lag);
+}
+
+PitchEngine::FineSignal PitchEngine::fineSignal() const
+{
+    if (frame.fineStep > 1)
+        return { frame.fineRing.data(), frame.fineCounter, frame.fineStep };
+    return { frame.monoRing.data(), frame.sampleCounter, 1 };
 }
 
 // The Hann-weighted sum, at `frequency` (cycles per decimated sample), of what misses when a
@@ -566,22 +581,40 @@ double PitchEngine::decimatedVariation(int length) const
     return std::sqrt(spread / length);
 }
 
+double PitchEngine::fullRateLookBack(double longestPeriod, double sampleRate)
+{
+    // In samples of the signal the steps read, for the longest window the refinement allows.
+    const double step = fineStepFor(sampleRate);
+    const double period = longestPeriod / step;
+    const double decimation = std::ceil(decimationFor(sampleRate) / step);
+    const double refinement = 8192.0 + std::ceil(period) + decimation + 6.0;
+    const double doubledLag = std::ceil(std::max(period, 0.005 * sampleRate / step) + period) + decimation + 3.0;
+    return std::max(refinement, doubledLag);
+}
+
+// Searches the full-rate signal around the estimate for the lag that repeats best. At high rates
+// it searches the fine signal instead (estimate, window and search in its steps), so that its work
+// per hop does not grow with the rate.
 bool PitchEngine::refinePeriod(double estimate, double& period)
 {
+    const FineSignal fine = fineSignal();
+    const int decimation = (frame.decimation + fine.step - 1) / fine.step;
+    estimate /= fine.step;
+
     const int n = (int) std::clamp(std::lround(estimate * config.refineWindowPeriods), 32L, 8192L);
-    int half = std::max(frame.decimation + 2, (int) std::ceil(estimate * config.refineSearchScale));
+    int half = std::max(decimation + 2, (int) std::ceil(estimate * config.refineSearchScale));
     // A wide search must not outgrow the room prepare reserved: this runs on the audio thread.
     half = std::min(half, ((int) detector.refineScratch.capacity() - 3) / 2);
     const int lo = std::max(2, (int) std::floor(estimate) - half);
     const int hi = (int) std::ceil(estimate) + half;
 
-    if (frame.sampleCounter < (std::int64_t) n + hi + 4)
+    if (fine.counter < (std::int64_t) n + hi + 4)
         return false;
 
     // The newest n + hi samples, newest first and widened to double: every lag's sum then runs
     // over contiguous memory, all lags in one pass, each sum still taken in the order of j.
-    const auto& m = frame.monoRing;
-    const std::int64_t s = frame.sampleCounter - 1;
+    const float* m = fine.ring;
+    const std::int64_t s = fine.counter - 1;
     auto& x = detector.refineSignal;
     const int span = n + hi;
     x.resize((size_t) span + 3);   // the kernel reads whole vectors past the last lag
@@ -590,7 +623,7 @@ bool PitchEngine::refinePeriod(double estimate, double& period)
         // Backwards through the ring, in at most two contiguous stretches.
         const auto from = (int) ((s - j) & FrameState::ringMask);
         const int run = std::min(span - j, from + 1);
-        const float* newest = m.data() + from;
+        const float* newest = m + from;
         double* to = x.data() + j;
         for (int r = 0; r < run; ++r)
             to[r] = newest[-r];
@@ -619,6 +652,6 @@ bool PitchEngine::refinePeriod(double estimate, double& period)
     if (best < 0)
         return false;
 
-    period = lo + best + parabolicOffset(e[(size_t) best - 1], e[(size_t) best], e[(size_t) best + 1]);
+    period = (lo + best + parabolicOffset(e[(size_t) best - 1], e[(size_t) best], e[(size_t) best + 1])) * fine.step;
     return true;
 }

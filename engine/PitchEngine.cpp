@@ -17,9 +17,13 @@ void PitchEngine::prepare(double sampleRate, int numChannels)
     for (auto& ring : frame.inputRings)
         ring.assign(FrameState::ringSize, 0.0f);
     frame.monoRing.assign(FrameState::ringSize, 0.0f);
+    frame.fineStep = (int) fineStepFor(sampleRate);
+    if (frame.fineStep > 1)
+        frame.fineRing.assign(FrameState::ringSize, 0.0f);
+    else
+        frame.fineRing = {};
 
-    // fs / 11025 rounded: the analysis path runs near 11 kHz at every rate.
-    frame.decimation = std::max(1, (int) std::lround(sampleRate * 9.070294784580499e-05));
+    frame.decimation = (int) decimationFor(sampleRate);
     designLowpass();
     frame.hopSize = std::max(16, (int) std::lround(sampleRate * 0.0007));
 
@@ -40,6 +44,31 @@ void PitchEngine::prepare(double sampleRate, int numChannels)
     buildSincTable();
 
     reset();
+}
+
+// Both in double, whole numbers: fitsRings asks about rates far past any whose sizes fit an int.
+double PitchEngine::decimationFor(double sampleRate)
+{
+    // fs / 11025 rounded: the analysis path runs near 11 kHz at every rate.
+    return std::max(1.0, std::round(sampleRate * 9.070294784580499e-05));
+}
+
+double PitchEngine::fineStepFor(double sampleRate)
+{
+    return std::max(1.0, std::ceil(sampleRate / FrameState::fineRateLimit));
+}
+
+bool PitchEngine::fitsRings(double sampleRate)
+{
+    if (! (sampleRate > 0.0 && std::isfinite(sampleRate)))
+        return false;
+    // The longest period the detector can report, at the 40 Hz floor of the voice range: the
+    // longest lag, its parabola and the refinement's widest search, with a little to spare.
+    const double decimation = decimationFor(sampleRate);
+    const double longestLag = std::ceil(sampleRate / decimation / 40.0) + 2.0;
+    const double longestPeriod = (longestLag + 1.0) * decimation + 8.0;
+    return fullRateLookBack(longestPeriod, sampleRate) < FrameState::ringSize
+        && spliceLookBack(longestPeriod) < FrameState::ringSize;
 }
 
 void PitchEngine::designLowpass()
@@ -87,6 +116,10 @@ void PitchEngine::reset()
         std::fill(ring.begin(), ring.end(), 0.0f);
     std::fill(frame.monoRing.begin(), frame.monoRing.end(), 0.0f);
     frame.sampleCounter = 0;
+    std::fill(frame.fineRing.begin(), frame.fineRing.end(), 0.0f);
+    frame.fineCounter = 0;
+    frame.fineCountdown = frame.fineStep;
+    frame.fineSum = 0.0;
     frame.decimationCountdown = frame.decimation;
     for (int s = 0; s < 2; ++s)
         frame.lowpassZ1[s] = frame.lowpassZ2[s] = 0.0;
@@ -201,6 +234,20 @@ void PitchEngine::pushDecimatedSample(double y)
     }
 }
 
+void PitchEngine::pushFineSample(float mono)
+{
+    frame.fineSum += mono;
+    if (--frame.fineCountdown > 0)
+        return;
+    // A plain mean of fineStep samples: the voice lies far under the bounded rate's half, and the
+    // steps that read it compare the signal with itself about a period away, which a delay leaves
+    // alone.
+    frame.fineRing[(size_t) (frame.fineCounter & FrameState::ringMask)] = (float) (frame.fineSum / frame.fineStep);
+    frame.fineCounter += 1;
+    frame.fineSum = 0.0;
+    frame.fineCountdown = frame.fineStep;
+}
+
 void PitchEngine::runHop()
 {
     targeting.previousRatio = targeting.ratio;
@@ -242,6 +289,8 @@ void PitchEngine::process(float* const* channels, int numChannels, int numSample
         const float mono = sum / channelCount;
         frame.monoRing[p] = mono;
         frame.sampleCounter += 1;
+        if (frame.fineStep > 1)
+            pushFineSample(mono);
 
         // Low-pass ahead of decimation, two transposed direct form II sections.
         double y = mono;

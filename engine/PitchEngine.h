@@ -19,6 +19,13 @@ public:
 
     PitchEngine() = default;
 
+    // Whether the rings hold all that the engine reads back at this rate, whatever the voice
+    // range: a positive rate up to 971520 Hz. The detector reads a copy at a bounded rate
+    // above 96 kHz, so it fits at any rate; the shifter's splice search reads back from its rest
+    // delay a window of up to 2048 samples and 1.25 periods beyond it in the 32768-sample
+    // full-rate rings, which a 40 Hz period (plus margin) outgrows above that rate.
+    static bool fitsRings(double sampleRate);
+
     // Sizes every buffer for the rate and channel count (clamped to 1..2), then resets.
     void prepare(double sampleRate, int numChannels);
     // Clears the signal state and derives the lags from config's voice range.
@@ -57,10 +64,13 @@ private:
     FormantState formant;
 
     // Frame
+    static double decimationFor(double sampleRate);
+    static double fineStepFor(double sampleRate);
     void designLowpass();
     void deriveLags(int& maxLag, int& minLag, int& windowLength) const;
     void computeDifferenceExactly(std::int64_t newest);
     void pushDecimatedSample(double y);
+    void pushFineSample(float mono);
     void runHop();
 
     // Pitch detector
@@ -75,6 +85,16 @@ private:
     double leastFullRateDifference(int centre, int halfWidth, int length) const;
     double leastBetweenLags(int m) const;
     bool repeatsAsWellAtFullRate(int lag, int other) const;
+    struct FineSignal
+    {
+        const float* ring;
+        std::int64_t counter;       // the newest sample sits at counter - 1
+        int step;                   // full-rate samples per sample
+    };
+    FineSignal fineSignal() const;
+    // How far back the refinement and the doubled-lag check read at most, for a period of this
+    // length, in samples of the signal they read (the mono ring's or the fine ring's).
+    static double fullRateLookBack(double longestPeriod, double sampleRate);
     bool isRingingUndertone(double lag, int k) const;
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
@@ -106,6 +126,9 @@ private:
     void advanceCrossfade();
     float readDelayed(int channel, double delay) const;
     double findSplice(double delay, double period, bool backward);
+    int coarseSpliceLag(std::int64_t refStart, int n, int lo, int hi, bool backward) const;
+    // How far back a splice search from the rest delay reads, for a period.
+    static double spliceLookBack(double period);
 
     // Formant filter
     void prepareFormantFilter();

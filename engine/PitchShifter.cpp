@@ -12,6 +12,18 @@ constexpr int sincTaps = 16;
 constexpr double restDelay = 12.0;      // rest read delay, and the least delay a splice leaves
 constexpr double minimumDelay = 9.0;    // keeps the newest sinc tap on a sample already written
 
+// The splice search compares a window of about one period, at most 2048 samples, with the signal
+// up to 1.25 periods away. Whole numbers in double, for any period spliceLookBack is asked about.
+double spliceWindow(double period)
+{
+    return std::clamp(std::round(period), 32.0, 2048.0);
+}
+
+double longestSpliceLag(double period)
+{
+    return std::ceil(1.25 * period);
+}
+
 // Transposed direct form II biquad step on a (z1, z2) state pair.
 double highpassStep(const ShifterState& s, double* z, double x)
 {
@@ -112,11 +124,16 @@ float PitchEngine::readDelayed(int channel, double delay) const
     return result;
 }
 
+double PitchEngine::spliceLookBack(double period)
+{
+    return restDelay + 1.0 + spliceWindow(period) + longestSpliceLag(period);
+}
+
 double PitchEngine::findSplice(double delay, double period, bool backward)
 {
-    const int n = std::clamp((int) std::lround(period), 32, 2048);
+    const int n = (int) spliceWindow(period);
     const int lo = (int) std::floor(0.8 * period);
-    int hi = (int) std::ceil(1.25 * period);
+    int hi = (int) longestSpliceLag(period);
     if (! backward)
         hi = std::min(hi, (int) std::floor(delay - restDelay));   // the delay stays at least 12
 
@@ -130,15 +147,25 @@ double PitchEngine::findSplice(double delay, double period, bool backward)
     const auto pt = (std::int64_t) std::floor((double) (frame.sampleCounter - 1) - delay);
     const std::int64_t refStart = pt - n;
 
+    // Every lag costs a window of about a period, so at high rates the lags are first searched
+    // on the fine signal, and at full rate only within a step of its best.
+    int first = lo, last = hi;
+    if (frame.fineStep > 1)
+    {
+        const int centre = coarseSpliceLag(refStart, n, lo, hi, backward);
+        first = std::max(lo, centre - frame.fineStep - 1);
+        last = std::min(hi, centre + frame.fineStep + 1);
+    }
+
     double energy = 0.0;
     for (int j = 0; j < n; ++j)
         energy += at(refStart + j) * at(refStart + j);
 
     auto& corr = shifter.correlationScratch;
-    corr.resize((size_t) (hi - lo + 1));
+    corr.resize((size_t) (last - first + 1));
 
     int best = 0;
-    for (int lag = lo; lag <= hi; ++lag)
+    for (int lag = first; lag <= last; ++lag)
     {
         const std::int64_t candStart = refStart + (backward ? -lag : lag);
         double c = 0.0, s = 0.0;
@@ -148,14 +175,14 @@ double PitchEngine::findSplice(double delay, double period, bool backward)
             c += v * at(refStart + j);
             s += v * v;
         }
-        const int index = lag - lo;
+        const int index = lag - first;
         corr[(size_t) index] = c / std::sqrt(s * energy + 1e-18);
         if (corr[(size_t) index] > corr[(size_t) best])
             best = index;
     }
 
-    double chosen = lo + best;
-    const std::int64_t candStart = refStart + (backward ? -(lo + best) : lo + best);
+    double chosen = first + best;
+    const std::int64_t candStart = refStart + (backward ? -(first + best) : first + best);
 
     // Correlation of the first differences: how alike the high bands of the two read points are.
     double cross = 0.0, candPower = 0.0, refPower = 0.0;
@@ -170,7 +197,7 @@ double PitchEngine::findSplice(double delay, double period, bool backward)
     shifter.spliceCorrelation = std::clamp(cross / std::sqrt(candPower * refPower + 1e-18), 0.0, 1.0);
 
     // Parabolic refinement of the peak to a fraction of a sample.
-    if (best > 0 && best + 1 < hi - lo + 1)
+    if (best > 0 && best + 1 < last - first + 1)
     {
         const double c0 = corr[(size_t) best - 1], c1 = corr[(size_t) best], c2 = corr[(size_t) best + 1];
         const double den = c0 - 2.0 * c1 + c2;
@@ -178,6 +205,49 @@ double PitchEngine::findSplice(double delay, double period, bool backward)
             chosen += std::clamp(0.5 * (c0 - c2) / den, -0.5, 0.5);
     }
     return chosen;
+}
+
+// The lag in lo..hi (full-rate samples, a multiple of the fine step) whose stretch of the fine
+// signal correlates best with the reference's: the n full-rate samples from refStart, read as
+// the means that cover them.
+int PitchEngine::coarseSpliceLag(std::int64_t refStart, int n, int lo, int hi, bool backward) const
+{
+    const int step = frame.fineStep;
+    const float* f = frame.fineRing.data();
+    auto at = [f](std::int64_t index) { return (double) f[(size_t) (index & FrameState::ringMask)]; };
+
+    // The mean k covers full-rate samples k step .. k step + step - 1.
+    const std::int64_t ref = (refStart >= 0 ? refStart : refStart - step + 1) / step;
+    const int count = std::max(1, n / step);
+    const int from = (lo + step - 1) / step;
+    const int to = hi / step;
+    if (to < from)
+        return (lo + hi) / 2;
+
+    double energy = 0.0;
+    for (int j = 0; j < count; ++j)
+        energy += at(ref + j) * at(ref + j);
+
+    int best = from;
+    double bestCorrelation = -2.0;
+    for (int lag = from; lag <= to; ++lag)
+    {
+        const std::int64_t candStart = ref + (backward ? -lag : lag);
+        double c = 0.0, s = 0.0;
+        for (int j = 0; j < count; ++j)
+        {
+            const double v = at(candStart + j);
+            c += v * at(ref + j);
+            s += v * v;
+        }
+        const double correlation = c / std::sqrt(s * energy + 1e-18);
+        if (correlation > bestCorrelation)
+        {
+            bestCorrelation = correlation;
+            best = lag;
+        }
+    }
+    return best * step;
 }
 
 void PitchEngine::controlShifter(double r)
@@ -191,6 +261,15 @@ void PitchEngine::controlShifter(double r)
         const double p = detector.period > 0.0 ? detector.period : fs * 0.005;
         int length = std::clamp((int) std::lround(p * shifter.crossfadePeriods), (int) (fs * 0.0015), (int) (fs * 0.024));
         bool started = false;
+
+        // Shifting up, the backward splice starts while the delay is still length x (r - 1) above
+        // the rest delay, and its search reads a window and up to 1.25 periods beyond: for a low
+        // voice at the highest rates the fade is shortened so that all of that stays in the ring.
+        if (r > 1.0)
+        {
+            const double reach = restDelay + 16.0 + spliceWindow(p) + longestSpliceLag(p);
+            length = std::min(length, (int) std::max(1.0, (FrameState::ringSize - reach) / (r - 1.0)));
+        }
 
         if (r > 1.0 && d + length * dr < restDelay)
         {

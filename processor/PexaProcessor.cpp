@@ -30,13 +30,10 @@ PexaProcessor::~PexaProcessor()
 
 double PexaProcessor::playableSampleRate(double hostRate) const
 {
-    // 0, negative, NaN and infinite rates would size the engine from garbage. Preparing takes
-    // about half a byte per hertz (the splice search and the period refinement hold 25 ms of
-    // samples, the dry buffer two display hops), so a rate past any audio device's, such as 1e12,
-    // would ask for hundreds of gigabytes; 10 MHz, thirteen times the highest rate hosts offer,
-    // needs about 6 MB.
-    constexpr double highest = 10.0e6;
-    return hostRate > 0.0 && hostRate <= highest ? hostRate : currentSampleRate.load();
+    // 0, negative, NaN and infinite rates would size the engine from garbage, and past 971520 Hz
+    // the engine's rings no longer hold what it reads back for the lowest voices (see
+    // PitchEngine::fitsRings): such a rate keeps the one prepared for before.
+    return PitchEngine::fitsRings(hostRate) ? hostRate : currentSampleRate.load();
 }
 
 void PexaProcessor::prepareToPlay(double hostSampleRate, int)

@@ -4,16 +4,6 @@
 
 namespace devicepolicies
 {
-juce::String nameOfDevice(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
-{
-    if (identifier.isEmpty())
-        return {};
-    for (const auto& device : devices)
-        if (device.identifier == identifier)
-            return device.name;
-    return {};
-}
-
 void guardLoopBackInputs(const juce::Array<juce::MidiDeviceInfo>& inputs, const juce::String& outputName,
                          juce::StringArray& guarded, const MidiInputSwitches& switches)
 {

@@ -8,10 +8,6 @@
 // applied to any list of names and identifiers.
 namespace devicepolicies
 {
-// The name of the device whose identifier is the one given; empty when none has it (also for an
-// empty identifier).
-juce::String nameOfDevice(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier);
-
 // The enabled state of MIDI inputs by identifier, as the device manager keeps it.
 struct MidiInputSwitches
 {

@@ -5,9 +5,10 @@
 #include <functional>
 #include <memory>
 
-// A MIDI output that the standalone window's sink sends to: a device of the system, or a stand-in
-// in the tests (the framework's own output can only be made by opening a device, and these
-// machines have none).
+// A MIDI output that the standalone window's sink sends to: a device of the system, or any other
+// receiver of the messages. The framework's own output can only be made by opening a device; this
+// seam lets the window's output rules (All Notes Off to the old output, the swap while the sink is
+// detached) run and be watched with a receiver that records what it is sent.
 class MidiOutputPort
 {
 public:

@@ -18,6 +18,8 @@ bool PexaApp::moreThanOneInstanceAllowed() { return false; }
 
 void PexaApp::initialise(const juce::String&)
 {
+    // First, so that a signal during the start waits for the message loop instead of killing.
+    quitSignals = std::make_unique<QuitSignals>([this] { systemRequestedQuit(); });
     auto window = std::make_unique<PexaWindow>(dataFolder());
     window->startUp();
     mainWindow = std::move(window);

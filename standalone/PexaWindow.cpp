@@ -53,8 +53,8 @@ void PexaWindow::startUp()
 
 void PexaWindow::restoreProcessorState()
 {
-    // A file the processor does not take is moved aside rather than overwritten by the defaults
-    // at the first save.
+    // A file the processor does not take is kept aside, or else left unwritten, rather than
+    // overwritten by the defaults at the first save.
     juce::MemoryBlock state;
     const bool taken = files.readState(state)
                     && processor->restoreState(state.getData(), static_cast<int>(state.getSize()));

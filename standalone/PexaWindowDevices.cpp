@@ -1,6 +1,7 @@
 #include "PexaWindow.h"
 
 #include "DevicePolicies.h"
+#include "settingsui/DeviceMenus.h"
 
 namespace
 {
@@ -38,8 +39,8 @@ void PexaWindow::updateMidiOutput()
 
 void PexaWindow::guardMidiInputs()
 {
-    const auto outputName = devicepolicies::nameOfDevice(juce::MidiOutput::getAvailableDevices(),
-                                                         deviceManager.getDefaultMidiOutputIdentifier());
+    const auto outputName = settingsui::devicemenus::midiDeviceName(juce::MidiOutput::getAvailableDevices(),
+                                                                    deviceManager.getDefaultMidiOutputIdentifier());
     devicepolicies::MidiInputSwitches switches {
         [this](const juce::String& id) { return deviceManager.isMidiInputDeviceEnabled(id); },
         [this](const juce::String& id, bool enabled) { deviceManager.setMidiInputDeviceEnabled(id, enabled); },

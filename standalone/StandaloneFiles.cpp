@@ -3,6 +3,10 @@
 #include "AtomicFileWrite.h"
 #include "LenientParsing.h"
 
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
 namespace
 {
 const juce::String deviceSetupTag { "DEVICESETUP" };
@@ -10,6 +14,33 @@ const juce::String deviceSetupTag { "DEVICESETUP" };
 bool replaceWithText(const juce::File& target, const juce::String& text)
 {
     return replaceFileAtomically(target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::filesystem::path pathOf(const juce::File& file)
+{
+    return std::filesystem::path(file.getFullPathName().toStdString());
+}
+
+// The framework's move, when the rename fails, copies and deletes the original; when that delete
+// fails it fails too, and leaves its copy where the copy cannot be removed either. Here the rename
+// and the copy are asked for one at a time.
+bool renameTo(const juce::File& file, const juce::File& target)
+{
+    std::error_code error;
+    std::filesystem::rename(pathOf(file), pathOf(target), error);
+    return ! error;
+}
+
+// Never over an existing file. A copy that fails part way is removed where the folder lets it,
+// so that no partial copy passes for the file.
+bool copyTo(const juce::File& file, const juce::File& target)
+{
+    std::error_code error;
+    if (std::filesystem::copy_file(pathOf(file), pathOf(target), std::filesystem::copy_options::none, error))
+        return true;
+    if (error != std::errc::file_exists)
+        target.deleteFile();
+    return false;
 }
 } // namespace
 
@@ -37,7 +68,7 @@ bool StandaloneFiles::readWhole(juce::InputStream& in, juce::MemoryBlock& destin
     return true;
 }
 
-void StandaloneFiles::keepStateAside() const
+void StandaloneFiles::keepStateAside()
 {
     const auto file = stateFile();
     if (! file.existsAsFile())
@@ -46,7 +77,13 @@ void StandaloneFiles::keepStateAside() const
     auto aside = file.getSiblingFile(asideName);
     for (int n = 2; aside.exists(); ++n)
         aside = file.getSiblingFile(asideName + "-" + juce::String(n));
-    file.moveFileTo(aside);
+
+    if (renameTo(file, aside) || copyTo(file, aside))
+        return;
+
+    stateFileHeld = true;
+    std::cerr << "Quorvel Pexa: the saved state " << file.getFullPathName() << " could not be read, and could be"
+              << " neither renamed nor copied aside; it is left as it is, and this run does not save the state.\n";
 }
 
 std::unique_ptr<juce::XmlElement> StandaloneFiles::readDeviceState() const
@@ -78,6 +115,8 @@ void StandaloneFiles::createFolder() const
 
 void StandaloneFiles::writeState(const juce::MemoryBlock& state) const
 {
+    if (stateFileHeld)
+        return;
     if (state.isEmpty())
         stateFile().deleteFile();
     else

@@ -21,9 +21,12 @@ public:
 
     // The state file's bytes, only when the whole file could be read; false otherwise.
     bool readState(juce::MemoryBlock& destination) const;
-    // Renames a state file that exists to "state.bin.unread" ("state.bin.unread-2" and so on when
-    // that name is taken), so that the next save does not overwrite what could not be read.
-    void keepStateAside() const;
+    // Keeps a state file that exists out of the way of the next save, which would overwrite what
+    // could not be read: renamed to "state.bin.unread" ("state.bin.unread-2" and so on when that
+    // name is taken), or copied there when it cannot be renamed. When it can be neither, the state
+    // file is neither written nor deleted by this object from then on, and the standard error
+    // says so.
+    void keepStateAside();
     // The saved set-up's top element; none when the file is missing, does not parse, or holds
     // something other than the device manager's set-up.
     std::unique_ptr<juce::XmlElement> readDeviceState() const;
@@ -32,7 +35,8 @@ public:
 
     // Creates the folder and its parents; the result is not needed by anyone.
     void createFolder() const;
-    // An empty state deletes the file instead of writing an empty one.
+    // An empty state deletes the file instead of writing an empty one. Nothing happens while the
+    // state file is held (see keepStateAside).
     void writeState(const juce::MemoryBlock& state) const;
     // Without a set-up (none was ever made explicit) the existing file stays as it is.
     void writeDeviceState(const juce::XmlElement* deviceState) const;
@@ -47,4 +51,6 @@ public:
 
 private:
     juce::File dataFolder;
+    // Set when a state file that could not be read could not be kept aside either.
+    bool stateFileHeld = false;
 };

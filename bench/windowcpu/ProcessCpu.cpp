@@ -74,17 +74,6 @@ ProcessCpu readProcessCpu(pid_t process)
     return result;
 }
 
-std::string cpuModel()
-{
-    std::ifstream file("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(file, line))
-        if (line.rfind("model name", 0) == 0)
-            if (const auto colon = line.find(':'); colon != std::string::npos)
-                return line.substr(line.find_first_not_of(' ', colon + 1));
-    return "unknown";
-}
-
 std::string loadAverages()
 {
     std::istringstream fields(firstLineOf("/proc/loadavg"));

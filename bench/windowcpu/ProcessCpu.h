@@ -27,7 +27,6 @@ struct ProcessCpu
 
 ProcessCpu readProcessCpu(pid_t process);
 
-// The machine's CPU model and its load averages over 1, 5 and 15 minutes, as /proc shows them.
-std::string cpuModel();
+// The machine's load averages over 1, 5 and 15 minutes, as /proc shows them.
 std::string loadAverages();
 } // namespace windowcpu

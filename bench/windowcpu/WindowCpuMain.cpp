@@ -7,9 +7,11 @@
 //   pexa_window_cpu [--program PATH] [--display NAME] [--seconds S] [--repeat N] [--idle | --sing]
 //                   [--perf PREFIX]
 //
+// --help prints this usage and exits with 0; an unknown option prints it and exits with 2.
 // With --perf each phase is also recorded by perf (linux-perf) into PREFIX-idle.data and
 // PREFIX-singing.data, call graphs included; the figures then include the profiler's own cost.
 
+#include "CpuModel.h"
 #include "JackTestClient.h"
 #include "ProcessCpu.h"
 #include "ProgramProcess.h"
@@ -48,12 +50,21 @@ void sleepSeconds(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-bool parse(int argc, char** argv, Options& options)
+enum class Parsed
+{
+    run,
+    help,
+    wrong
+};
+
+Parsed parse(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (option == "--help")
+            return Parsed::help;
         if (option == "--program" && hasValue)
             options.program = argv[++i];
         else if (option == "--display" && hasValue)
@@ -69,9 +80,16 @@ bool parse(int argc, char** argv, Options& options)
         else if (option == "--sing")
             options.idle = false;
         else
-            return false;
+            return Parsed::wrong;
     }
-    return true;
+    return Parsed::run;
+}
+
+void printUsage(std::FILE* to, const char* program)
+{
+    std::fprintf(to, "usage: %s [--program PATH] [--display NAME] [--seconds S] [--repeat N] [--idle | --sing]"
+                     " [--perf PREFIX]\n",
+                 program);
 }
 
 // The program's threads that used at least half a percent of a core, busiest first.
@@ -163,7 +181,7 @@ int run(const Options& options)
     }
     const auto voice = sungmelody::melody(probe.sampleRate());
 
-    std::printf("CPU: %s, %ld logical CPUs; load average at start %s\n", windowcpu::cpuModel().c_str(),
+    std::printf("CPU: %s, %ld logical CPUs; load average at start %s\n", benchsupport::cpuModel().c_str(),
                 sysconf(_SC_NPROCESSORS_ONLN), windowcpu::loadAverages().c_str());
     std::printf("JACK: %.0f Hz, %d samples a cycle; display %s\n", probe.sampleRate(), probe.bufferSize(),
                 std::getenv("DISPLAY"));
@@ -217,12 +235,16 @@ int run(const Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    if (! parse(argc, argv, options))
+    switch (parse(argc, argv, options))
     {
-        std::fprintf(stderr, "usage: %s [--program PATH] [--display NAME] [--seconds S] [--repeat N] [--idle | --sing]"
-                             " [--perf PREFIX]\n",
-                     argv[0]);
-        return 2;
+        case Parsed::help:
+            printUsage(stdout, argv[0]);
+            return 0;
+        case Parsed::wrong:
+            printUsage(stderr, argv[0]);
+            return 2;
+        case Parsed::run:
+            break;
     }
     return run(options);
 }

@@ -13,13 +13,6 @@ bool holds(const juce::Array<Item>& items, int index)
 {
     return index >= 0 && index < items.size();
 }
-
-// The set-up is applied as the user's own choice; one the device cannot take falls back without
-// a word, and the sheet then shows what the device manager kept.
-void apply(juce::AudioDeviceManager& manager, const juce::AudioDeviceManager::AudioDeviceSetup& setup)
-{
-    applyChosenSetup(manager, setup);
-}
 } // namespace
 
 juce::String midiDeviceName(const juce::Array<juce::MidiDeviceInfo>& devices, const juce::String& identifier)
@@ -64,7 +57,7 @@ void chooseDevice(juce::AudioDeviceManager& manager, const juce::Array<juce::Str
         setup.outputDeviceName = names[id - 1];
         setup.useDefaultOutputChannels = true;
     }
-    apply(manager, setup);
+    applyChosenSetup(manager, setup);
 }
 
 std::optional<ListMenu<double>> sampleRateMenu(juce::AudioDeviceManager& manager)
@@ -88,7 +81,7 @@ void chooseSampleRate(juce::AudioDeviceManager& manager, const juce::Array<doubl
         return;
     auto setup = manager.getAudioDeviceSetup();
     setup.sampleRate = rates[id - 1];
-    apply(manager, setup);
+    applyChosenSetup(manager, setup);
 }
 
 std::optional<ListMenu<int>> bufferMenu(juce::AudioDeviceManager& manager)
@@ -112,7 +105,7 @@ void chooseBufferSize(juce::AudioDeviceManager& manager, const juce::Array<int>&
         return;
     auto setup = manager.getAudioDeviceSetup();
     setup.bufferSize = sizes[id - 1];
-    apply(manager, setup);
+    applyChosenSetup(manager, setup);
 }
 
 ListMenu<juce::MidiDeviceInfo> midiInputMenu(const juce::Array<juce::MidiDeviceInfo>& inputs,

@@ -93,6 +93,27 @@ struct RepaintCount : juce::CachedComponentImage
 
     int& count;
 };
+
+struct RepaintRecord : juce::CachedComponentImage
+{
+    RepaintRecord(juce::Component& componentToWatch, juce::RectangleList<int>& areasToFill)
+        : component(componentToWatch), areas(areasToFill)
+    {
+    }
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return recorded(component.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override { return recorded(area); }
+    void releaseResources() override {}
+
+    bool recorded(juce::Rectangle<int> area)
+    {
+        areas.add(area);
+        return false;
+    }
+
+    juce::Component& component;
+    juce::RectangleList<int>& areas;
+};
 } // namespace
 
 void countRepaints(juce::Component& component, int& count)
@@ -100,6 +121,13 @@ void countRepaints(juce::Component& component, int& count)
     component.setVisible(true);
     component.setCachedComponentImage(new RepaintCount(count)); // owned by the component
     count = 0;
+}
+
+void recordRepaints(juce::Component& component, juce::RectangleList<int>& areas)
+{
+    component.setVisible(true);
+    component.setCachedComponentImage(new RepaintRecord(component, areas)); // owned by the component
+    areas.clear();
 }
 
 juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers,

@@ -24,6 +24,9 @@ juce::Colour brightestColour(const juce::Image& image, juce::Rectangle<int> area
 // the component's cached image, which this replaces: the component then paints nothing). Repaints
 // of an invisible component are dropped before they get there, so it is made visible.
 void countRepaints(juce::Component& component, int& count);
+// The same, collecting into `areas` where the repaints were asked for (the whole component for a
+// repaint of all of it).
+void recordRepaints(juce::Component& component, juce::RectangleList<int>& areas);
 
 // A mouse event on the component at a position in its own coordinates.
 juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position,

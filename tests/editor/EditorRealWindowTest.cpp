@@ -127,7 +127,7 @@ protected:
     // with the pointer; false when the menu or its row is not there.
     bool chooseSaveAsNewWithThePointer(const windowtest::ShownWindow& window)
     {
-        window.click(editor->presetButton.getBounds().getCentre());
+        window.click(editor->getLocalPoint(&editor->presetButton, editor->presetButton.getLocalBounds().getCentre()));
         auto* menu = shownMenuWindow();
         const juce::String saveAsNew { juce::CharPointer_UTF8("Save as a new preset\xe2\x80\xa6") };
         auto* row = menu != nullptr ? menuRow(*menu, editor->buildPresetsMenu(editor->takePresetsMenuSnapshot()), saveAsNew)
@@ -143,35 +143,59 @@ protected:
 };
 
 // Under a window manager whose focus follows the pointer (twm), the pointer on the menu takes the
-// window's focus, and it comes back just after the name field has taken it.
+// window's focus, and it comes back just after the name field has taken it: to the editor when
+// the editor is the window (a plug-in's view), to the window when that holds the editor and takes
+// the focus itself (the program's main window). The focus may also leave the window a moment
+// later and come back.
 TEST_F(EditorRealWindowPresets, SaveAsANewPresetChosenWithThePointerTakesATypedName)
 {
     if (! windowtest::displayAvailable())
         GTEST_SKIP() << "no X display (scripts/test.sh provides one)";
-#if defined(__SANITIZE_THREAD__)
-    // Seen here: letters typed through xdotool mostly do not reach the field of a ThreadSanitizer
-    // build, while Return and Escape do; the plain and AddressSanitizer builds check it.
-    GTEST_SKIP() << "typed letters do not reach a ThreadSanitizer build's field";
-#endif
 
-    windowtest::ShownWindow window(*editor, "Quorvel Pexa");
-    ASSERT_TRUE(window.isShown());
-    ASSERT_TRUE(chooseSaveAsNewWithThePointer(window));
-    // Keys reach the window only once the window manager has handed the focus back; a slow
-    // machine (a sanitizer build) takes a while.
-    ASSERT_TRUE(windowtest::pumpMessagesUntil([&] { return editor->getPeer()->isFocused(); }, 4000));
-    windowtest::pumpMessages(100);
-    ASSERT_TRUE(editor->presetNameEditor.isVisible()) << "the name field survives the focus coming back";
-    EXPECT_TRUE(editor->presetNameEditor.hasKeyboardFocus(false));
+    const struct
+    {
+        const char* what;
+        bool inAWindowThatTakesTheFocus, focusLeavesAndComesBack;
+        const char* name;
+    } cases[] = {
+        { "the editor is the window", false, false, "Chorus" },
+        { "a window that takes the focus holds the editor", true, false, "Verse" },
+        { "the focus leaves the window and comes back", false, true, "Bridge" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        openEditor();
+        juce::Component holder;
+        holder.setWantsKeyboardFocus(true);
+        holder.setSize(PexaEditor::editorWidth, PexaEditor::editorHeight);
+        if (c.inAWindowThatTakesTheFocus)
+            holder.addAndMakeVisible(*editor);
+        windowtest::ShownWindow window(c.inAWindowThatTakesTheFocus ? holder : *editor, "Quorvel Pexa");
+        ASSERT_TRUE(window.isShown());
+        ASSERT_TRUE(chooseSaveAsNewWithThePointer(window));
+        // Keys reach the window only once the window manager has handed the focus back; a slow
+        // machine (a sanitizer build) takes a while.
+        ASSERT_TRUE(windowtest::pumpMessagesUntil([&] { return editor->getPeer()->isFocused(); }, 4000));
+        windowtest::pumpMessages(100);
+        if (c.focusLeavesAndComesBack)
+        {
+            windowtest::focusNoWindow();
+            EXPECT_FALSE(editor->getPeer()->isFocused());
+            windowtest::xdotool({ "windowfocus", "--sync", juce::String(window.windowId()) });
+            ASSERT_TRUE(windowtest::pumpMessagesUntil([&] { return editor->getPeer()->isFocused(); }, 4000));
+            windowtest::pumpMessages(100);
+        }
+        ASSERT_TRUE(editor->presetNameEditor.isVisible()) << "the name field survives the focus coming back";
+        EXPECT_TRUE(editor->presetNameEditor.hasKeyboardFocus(false));
 
-    windowtest::xdotool({ "type", "--delay", "30", "Chorus" });
-    windowtest::xdotool({ "key", "Return" });
-    EXPECT_FALSE(editor->presetNameEditor.isVisible());
-    EXPECT_TRUE(PexaProcessor::presetsFolder().getChildFile("Chorus.qppreset").existsAsFile());
-    const auto listed = processor.listUserPresets();
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].name, "Chorus");
-    EXPECT_EQ(processor.currentUserPreset.name, "Chorus");
+        windowtest::xdotool({ "type", "--delay", "30", c.name });
+        windowtest::xdotool({ "key", "Return" });
+        EXPECT_FALSE(editor->presetNameEditor.isVisible());
+        EXPECT_TRUE(PexaProcessor::presetsFolder().getChildFile(juce::String(c.name) + ".qppreset").existsAsFile());
+        EXPECT_EQ(processor.currentUserPreset.name, c.name);
+    }
+    EXPECT_EQ(processor.listUserPresets().size(), std::size(cases));
 }
 
 // The field stays only while the user stays with it: moving on cancels it and saves nothing.
@@ -182,7 +206,9 @@ TEST_F(EditorRealWindowPresets, TheNameFieldGoesWhenTheUserMovesOn)
 
     windowtest::ShownWindow window(*editor, "Quorvel Pexa");
     ASSERT_TRUE(window.isShown());
+    // A window of the program that takes the focus when it gets it, as its dialogs do.
     juce::Component other;
+    other.setWantsKeyboardFocus(true);
     other.setSize(200, 100);
 
     const struct
@@ -192,6 +218,8 @@ TEST_F(EditorRealWindowPresets, TheNameFieldGoesWhenTheUserMovesOn)
     } cases[] = {
         { "a click elsewhere", [&] { window.click({ 300, 300 }); } },
         { "Escape", [] { windowtest::xdotool({ "key", "Escape" }); } },
+        { "Tab", [] { windowtest::xdotool({ "key", "Tab" }); } },
+        { "the settings sheet opens", [&] { editor->showSettings(true); } },
         { "another window takes the focus",
           [&]
           {
@@ -214,6 +242,7 @@ TEST_F(EditorRealWindowPresets, TheNameFieldGoesWhenTheUserMovesOn)
         EXPECT_FALSE(editor->presetNameEditor.isVisible());
         EXPECT_TRUE(editor->presetButton.isVisible());
         EXPECT_TRUE(processor.listUserPresets().empty());
+        editor->showSettings(false);
     }
 }
 

@@ -261,4 +261,94 @@ TEST_F(PitchRollTest, RepaintingOnlyWhatChangedShowsTheWholePicture)
     }
     EXPECT_EQ(stepsWithoutChange, 0);   // the traces scroll on every tick
 }
+// The roll painted whole at a number of physical pixels per pixel, as on a scaled screen.
+juce::Image paintAtScale(PitchRoll& roll, float scale)
+{
+    juce::Image image(juce::Image::ARGB, juce::roundToInt((float) roll.getWidth() * scale),
+                      juce::roundToInt((float) roll.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    roll.paintEntireComponent(g, true);
+    return image;
+}
+
+int pixelsThatDiffer(const juce::Image& a, const juce::Image& b)
+{
+    int differ = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differ += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return differ;
+}
+
+// The centre is drawn in steps of at most an eighth of a physical pixel. A move well inside a
+// step keeps the still layer: nothing is asked to be repainted and the picture stays as it was.
+// A move of more than a step redraws it: the whole roll is repainted, as a roll freshly painted
+// at the new centre shows it.
+TEST_F(PitchRollTest, TheStillLayerFollowsTheCentreOnlyByMoreThanItsDrawingStep)
+{
+    const struct { float scale; double physicalPixels; bool kept; } cases[] = {
+        { 1.0f, 0.04, true }, { 1.0f, 0.3, false }, { 2.0f, 0.04, true }, { 2.0f, 0.3, false },
+    };
+    for (const auto& c : cases)
+    {
+        PitchRoll moved(processor);
+        moved.setSize(640, 594);
+        moved.readPosition = 400.0;
+        moved.viewCentre = 6000.0;
+        const auto before = paintAtScale(moved, c.scale);
+        moved.changedArea();
+
+        moved.viewCentre += c.physicalPixels / c.scale * 2000.0 / 568.0;
+        const auto area = moved.changedArea();
+        const auto after = paintAtScale(moved, c.scale);
+
+        PitchRoll fresh(processor);
+        fresh.setSize(640, 594);
+        fresh.readPosition = moved.readPosition;
+        fresh.viewCentre = moved.viewCentre;
+        const auto expected = paintAtScale(fresh, c.scale);
+
+        const auto what = "scale " + std::to_string(c.scale) + ", moved " + std::to_string(c.physicalPixels) + " px";
+        EXPECT_EQ(pixelsThatDiffer(after, expected), 0) << what;
+        if (c.kept)
+        {
+            EXPECT_TRUE(area.isEmpty()) << what;
+            EXPECT_EQ(pixelsThatDiffer(after, before), 0) << what;
+        }
+        else
+        {
+            EXPECT_TRUE(area.containsRectangle(moved.getLocalBounds())) << what;
+            EXPECT_GT(pixelsThatDiffer(after, before), 1000) << what;
+        }
+    }
+}
+
+// A recentre eases for hundreds of ticks, most of them by far less than a pixel: the whole roll
+// is repainted only while the lanes visibly move, and the easing's long tail repaints nothing.
+TEST_F(PitchRollTest, AnEasingCentreRepaintsTheWholeRollOnlyWhileItVisiblyMoves)
+{
+    roll.readPosition = 400.0;
+    roll.viewCentre = 6000.0;
+    paintOver(roll, palette::deep);
+    roll.changedArea();
+
+    constexpr double goal = 7000.0;
+    const double step = 1.0 - std::exp(-0.016 / 0.35);   // the editor's easing over one tick
+    int wholeRepaints = 0, wholeRepaintsInTheTail = 0;
+    for (int tick = 1; tick <= 650; ++tick)
+    {
+        const double previous = roll.viewCentre;
+        roll.viewCentre += step * (goal - roll.viewCentre);
+        ASSERT_NE(roll.viewCentre, previous) << "tick " << tick;
+        if (roll.changedArea().containsRectangle(roll.getLocalBounds()))
+        {
+            ++wholeRepaints;
+            wholeRepaintsInTheTail += tick > 300 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(wholeRepaints, 80);    // the first ticks move the lanes by pixels
+    EXPECT_LE(wholeRepaints, 160);
+    EXPECT_EQ(wholeRepaintsInTheTail, 0);
+}
 } // namespace

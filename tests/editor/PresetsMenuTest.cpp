@@ -4,6 +4,10 @@
 #include "EditorFixture.h"
 #include "TemporaryHome.h"
 
+#include <functional>
+#include <iostream>
+#include <sstream>
+
 namespace editortest
 {
 namespace
@@ -45,6 +49,23 @@ const Item* find(const std::vector<Item>& items, const juce::String& text)
         if (item.text == text)
             return &item;
     return nullptr;
+}
+
+// The faults that JUCE's debug checks report on the standard error while the call runs (none in
+// a build without them).
+std::string juceFaultsDuring(const std::function<void()>& call)
+{
+    std::ostringstream errors;
+    auto* const previous = std::cerr.rdbuf(errors.rdbuf());
+    call();
+    std::cerr.rdbuf(previous);
+
+    std::string faults;
+    std::istringstream lines(errors.str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("JUCE Assertion failure") != std::string::npos)
+            faults += line + "\n";
+    return faults;
 }
 
 std::vector<juce::String> tickedOf(const std::vector<Item>& items)
@@ -292,18 +313,20 @@ TEST_F(PresetsMenu, AFileWithAnOutOfRangeValueIsClampedWhenChosen)
         .replaceWithText("<?xml version=\"1.0\"?>\n<QuorvelPexaPreset name=\"Fast\" speed=\"900\" humanize=\"5.4\" amount=\"80\" "
                          "leeway=\"0\" voice=\"1\" formant=\"0\" transpose=\"-40\"/>\n");
     HostRecorder host { processor };
-    choose(1000);
+    const auto faults = juceFaultsDuring([this] { choose(1000); });
     EXPECT_EQ(processor.currentUserPreset.name, "Fast");
     EXPECT_EQ(valueOf(processor, "speed"), 400.0f);
     EXPECT_EQ(valueOf(processor, "humanize"), 5.0f);
     EXPECT_EQ(valueOf(processor, "transpose"), -12.0f);
 
-    // The parameter holds any value to its range by itself; what the host is told is the value
-    // the editor sends, which must already lie in the range and on the step.
-    const auto normalised = [this] (const char* id, float value) { return processor.apvts.getParameter(id)->convertTo0to1(value); };
-    EXPECT_EQ(host.lastValueSent["speed"], 1.0f);
-    EXPECT_EQ(host.lastValueSent["humanize"], normalised("humanize", 5.0f));
-    EXPECT_EQ(host.lastValueSent["transpose"], 0.0f);
+    // The parameter snaps and clamps any value by itself; the host is told the normalised value
+    // the editor sends. Normalising does not snap, so 5.4 % must have been snapped to 5 % first.
+    const auto& humanize = processor.apvts.getParameter("humanize")->getNormalisableRange();
+    EXPECT_EQ(host.lastValueSent["humanize"], humanize.convertTo0to1(5.0f));
+
+    // Normalising does clamp, so 900 ms would reach the host as 400 ms even unclamped. A value
+    // outside the range handed to it is still a fault, which JUCE's debug builds report.
+    EXPECT_EQ(faults, "");
 }
 
 TEST_F(PresetsMenu, DeleteMovesOnlyTheFirstFileOfThatName)

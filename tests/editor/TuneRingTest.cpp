@@ -266,4 +266,58 @@ TEST_F(TuneRingTest, FollowsChangesMadeElsewhere)
     EXPECT_EQ(ring.getTooltip(),
               "Speed: turn the ring. Robot snaps at once; Gentle lets the voice move. Double-click for 40 ms (Natural)");
 }
+// While a note is held only its deviations move: the ring asks for a repaint of their part and
+// the status text, a small part of it. Painted that way over the previous picture, the ring shows
+// exactly what painting it whole shows, whatever changed: deviations, the note, the voicing, the
+// presence.
+TEST_F(TuneRingTest, RepaintingOnlyWhatChangedShowsTheWholeRing)
+{
+    juce::RectangleList<int> asked;
+    ring.noteName = "A4";
+    ring.voiced = true;
+    ring.presence = 1.0f;
+    auto screen = painted();
+    ring.repaintChanges();
+    recordRepaints(ring, asked);
+
+    const struct { const char* what; float sung, out; const char* note; bool voiced; float presence; bool small; } steps[] = {
+        { "deviations", 12.0f, -3.0f, "A4", true, 1.0f, true },
+        { "deviations to the ends", -60.0f, 55.0f, "A4", true, 1.0f, true },
+        { "deviations back", 0.2f, 0.0f, "A4", true, 1.0f, true },
+        { "note", 0.2f, 0.0f, "C#5", true, 1.0f, true },
+        { "presence", 0.2f, 0.0f, "C#5", true, 0.6f, false },
+        { "unvoiced", 0.2f, 0.0f, "C#5", false, 0.6f, false },
+    };
+    for (const auto& step : steps)
+    {
+        ring.sungCents = step.sung;
+        ring.outCents = step.out;
+        ring.noteName = step.note;
+        ring.voiced = step.voiced;
+        ring.presence = step.presence;
+        asked.clear();
+        ring.repaintChanges();
+        {
+            // The ring is not opaque: what lies under it is painted first, as its parent does.
+            juce::Graphics g(screen);
+            g.reduceClipRegion(asked);
+            g.fillAll(juce::Colour(0xff181818));
+            ring.paintEntireComponent(g, true);
+        }
+        const auto whole = painted();
+        int wrong = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                wrong += screen.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << step.what;
+
+        int area = 0;
+        for (const auto& r : asked)
+            area += r.getWidth() * r.getHeight();
+        if (step.small)
+            EXPECT_LT(area, 280 * 252 / 4) << step.what;
+        else
+            EXPECT_TRUE(asked.containsRectangle(ring.getLocalBounds())) << step.what;
+    }
+}
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -1076,4 +1077,140 @@ TEST(PitchDetector, LevelGateTakesTheWindowsMeanOut)
                             0.03 * engine.config.minRms);
             }
         }
+}
+
+TEST(PitchDetector, HighRatesReadNaturalVoicesAsAt44100Hz)
+{
+    // Above 96 kHz the refinement and the doubled-lag check run on the mean of every few samples
+    // (fs / 96 kHz rounded up), up to 96 kHz always on the mono ring itself. Natural voices read
+    // at 705.6 and 768 kHz must come out as at 44.1 kHz: as often voiced, in the same octave,
+    // and as close to the pitch sung. Among them the e whose second harmonic sits on its first
+    // formant, and others whose octave the doubled-lag check or the sub-multiple search decide.
+    struct Case
+    {
+        const char* name;
+        VoiceRange range;
+        Vowel vowel;
+        Formants formants;
+        std::vector<Formant> tract;
+        double cents, vibratoCents;
+    };
+    const std::vector<Formant> openE { { 560.0, 80.0 }, { 2320.0, 110.0 }, { 2950.0, 180.0 }, { 4200.0, 250.0 } };
+    const Case cases[] = {
+        { "male a at 110 Hz", lowVoice, Vowel::a, Formants::male, {}, 4500.0, 0.0 },
+        { "male a at 110 Hz with vibrato", lowVoice, Vowel::a, Formants::male, {}, 4500.0, 50.0 },
+        { "female e at 277 Hz", lowVoice, Vowel::e, Formants::female, openE, 6108.0, 0.0 },
+        { "female e at 277 Hz with vibrato", lowVoice, Vowel::e, Formants::female, openE, 6108.0, 50.0 },
+        { "male i at 165 Hz", midVoice, Vowel::i, Formants::male, {}, 5212.0, 0.0 },
+        { "male e at 266 Hz", midVoice, Vowel::e, Formants::male, {}, 6028.0, 0.0 },
+        { "female a 32 cents under A4", highVoice, Vowel::a, Formants::female, {}, 6868.0, 0.0 },
+        { "female a at 587 Hz with vibrato", highVoice, Vowel::a, Formants::female, {}, 7422.0, 50.0 },
+        { "male u at 597 Hz", highVoice, Vowel::u, Formants::male, {}, 7428.0, 0.0 },
+    };
+    struct Reading
+    {
+        double voicedShare = 0.0, medianError = 0.0;
+        int wrongOctave = 0;
+    };
+    auto read = [](const Case& c, double rate) {
+        PitchEngine engine;
+        prepare(engine, rate, c.range);
+        VoiceSettings sung;
+        sung.sampleRate = rate;
+        sung.seconds = 0.5;
+        sung.vowel = c.vowel;
+        sung.formants = c.formants;
+        sung.tract = c.tract;
+        sung.jitter = 0.004;
+        sung.shimmer = 0.04;
+        sung.aspirationDb = -30.0;
+        sung.f0 = c.vibratoCents > 0.0 ? vibrato(hzFromCents(c.cents), 6.0, c.vibratoCents) : steadyPitch(hzFromCents(c.cents));
+        const auto hops = runHops(engine, voice(sung));
+        Reading r;
+        std::vector<double> errors;
+        const size_t first = hopAt(0.1, rate, engine.getHopSize());
+        for (size_t h = first; h < hops.size(); ++h)
+        {
+            if (! hops[h].voiced)
+                continue;
+            // The refinement looks at the newest three quarters of a period.
+            const double t = (double) hops[h].sampleCounter / rate - 0.375 * hops[h].period / rate;
+            errors.push_back(std::abs(hops[h].pitch - centsFromHz(sung.f0(t))));
+            r.wrongOctave += errors.back() > 600.0 ? 1 : 0;
+        }
+        r.voicedShare = (double) errors.size() / (double) (hops.size() - first);
+        if (! errors.empty())
+        {
+            std::nth_element(errors.begin(), errors.begin() + (long) errors.size() / 2, errors.end());
+            r.medianError = errors[errors.size() / 2];
+        }
+        return r;
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Reading reference = read(c, 44100.0);
+        ASSERT_GT(reference.voicedShare, 0.95);
+        ASSERT_EQ(reference.wrongOctave, 0);
+        for (const double rate : { 705600.0, 768000.0 })
+        {
+            SCOPED_TRACE("rate " + std::to_string(rate));
+            const Reading r = read(c, rate);
+            EXPECT_GT(r.voicedShare, reference.voicedShare - 0.02);
+            EXPECT_EQ(r.wrongOctave, 0);
+            EXPECT_LT(r.medianError, reference.medianError + 3.0);
+        }
+    }
+}
+
+TEST(PitchDetector, TheFineSignalIsTheMeanOfEverySoManySamples)
+{
+    // Up to 96 kHz there is none (the mono ring is read); above, every mean of fs / 96 kHz
+    // (rounded up) samples, kept with the same ring size and cleared by reset.
+    struct Case { double rate; int step; };
+    for (const Case c : { Case { 96000.0, 1 }, Case { 96001.0, 2 }, Case { 192000.0, 2 }, Case { 705600.0, 8 },
+                          Case { 768000.0, 8 } })
+    {
+        SCOPED_TRACE("rate " + std::to_string(c.rate));
+        PitchEngine engine;
+        engine.prepare(c.rate, 1);
+        const auto& f = engine.frameState();
+        ASSERT_EQ(f.fineStep, c.step);
+        if (c.step == 1)
+        {
+            EXPECT_TRUE(f.fineRing.empty());
+            continue;
+        }
+        ASSERT_EQ(f.fineRing.size(), (size_t) FrameState::ringSize);
+        auto signal = sine(c.rate, 0.05, 1000.0, 0.5);
+        const auto input = signal;
+        float* channels[] = { signal.data() };
+        engine.process(channels, 1, (int) signal.size());
+        ASSERT_EQ(f.fineCounter, (std::int64_t) signal.size() / c.step);
+        for (std::int64_t k = 0; k < f.fineCounter; k += 97)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < c.step; ++j)
+                sum += input[(size_t) (k * c.step + j)];
+            EXPECT_NEAR(f.fineRing[(size_t) (k & FrameState::ringMask)], sum / c.step, 1e-6) << k;
+        }
+        engine.reset();
+        EXPECT_EQ(f.fineCounter, 0);
+        EXPECT_TRUE(std::all_of(f.fineRing.begin(), f.fineRing.end(), [](float x) { return x == 0.0f; }));
+    }
+}
+
+TEST(PitchEngineRates, RingsHoldWhatTheEngineReadsBackUpTo971520Hz)
+{
+    // The shifter's splice search reads back from its rest delay up to 2048 samples and 1.25
+    // periods beyond them; with a 40 Hz period it outgrows the 32768-sample rings past
+    // 971520 Hz. The detector, on the fine signal above 96 kHz, fits at any rate.
+    for (const double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0, 705600.0, 768000.0, 971520.0 })
+        EXPECT_TRUE(PitchEngine::fitsRings(rate)) << rate;
+    const double inf = std::numeric_limits<double>::infinity();
+    // Far past the bound too, where the lengths involved no longer fit an int.
+    for (const double rate : { 971521.0, 1.0e6, 1.4112e6, 10.0e6, 1.0e12, std::numeric_limits<double>::max(), 0.0,
+                               -48000.0, inf, std::numeric_limits<double>::quiet_NaN() })
+        EXPECT_FALSE(PitchEngine::fitsRings(rate)) << rate;
 }

@@ -445,25 +445,35 @@ TEST(FrameLifecycle, ResetAfterPrepareEqualsPrepareAndResetAfterUseRestores)
 
 TEST(FrameRealTime, ProcessResetAndSetVoiceRangeDoNotAllocate)
 {
-    PitchEngine engine;
-    engine.prepare(44100, 2);
-    auto a = busySignal(20000, 44100), b = busySignal(20000, 44100, 150.0);
-    float* channels[] = { a.data(), b.data() };
-
-    testsupport::ScopedAllocationCount count;
-    for (int start = 0; start < 20000; start += 500)
+    // Also at a rate whose detector reads the fine signal: the same stretch of time, in chunks
+    // of the same length.
+    for (const double rate : { 44100.0, 768000.0 })
     {
-        float* chunk[] = { channels[0] + start, channels[1] + start };
-        engine.process(chunk, 2, 500);
-        if (start == 5000)
+        SCOPED_TRACE(rate);
+        const int scale = (int) (rate / 44100.0);
+        PitchEngine engine;
+        engine.prepare(rate, 2);
+        auto a = busySignal(20000 * scale, rate), b = busySignal(20000 * scale, rate, 150.0);
+        float* channels[] = { a.data(), b.data() };
+
+        testsupport::ScopedAllocationCount count;
+        bool voiced = false;
+        for (int start = 0; start < 20000 * scale; start += 500)
         {
-            engine.config.minFrequencyHz = 55.0;
-            engine.setVoiceRange();
+            float* chunk[] = { channels[0] + start, channels[1] + start };
+            engine.process(chunk, 2, 500);
+            voiced = voiced || engine.isVoiced();
+            if (start == 5000 * scale)
+            {
+                engine.config.minFrequencyHz = 55.0;
+                engine.setVoiceRange();
+            }
+            if (start == 10000 * scale)
+                engine.reset();
         }
-        if (start == 10000)
-            engine.reset();
+        EXPECT_EQ(count.allocations(), 0);
+        EXPECT_TRUE(voiced);
     }
-    EXPECT_EQ(count.allocations(), 0);
 }
 
 TEST(FrameRealTime, AllocationCounterSeesAllocations)

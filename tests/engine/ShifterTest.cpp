@@ -532,3 +532,108 @@ TEST(ShifterEndToEnd, DelayedReadsEqualThePlainSincSumBitForBit)
     EXPECT_GT(compared, 30000);
     EXPECT_GT(fractional, 10000);
 }
+
+// Above 96 kHz the splice search looks on the fine signal (the mean of every fs / 96 kHz samples)
+// first and at full rate only around its best. On a natural voice transposed up and down at
+// 768 kHz, every splice must still land on (or next to) the lag that the full search over every
+// lag would take, or on one that correlates as well.
+TEST(ShifterEndToEnd, HighRateSplicesFindWhatTheFullSearchFinds)
+{
+    constexpr double rate = 768000.0;
+    for (const double transpose : { 100.0, -100.0, 300.0 })
+    {
+        SCOPED_TRACE(transpose);
+        PitchEngine engine;
+        engine.config.transposeCents = transpose;
+        engine.prepare(rate, 1);
+        testsignals::VoiceSettings settings;
+        settings.sampleRate = rate;
+        settings.seconds = 0.6;
+        settings.f0 = testsignals::vibrato(196.0, 6.0, 30.0);
+        settings.formants = testsignals::Formants::female;
+        settings.jitter = 0.003;
+        settings.shimmer = 0.04;
+        settings.aspirationDb = -28.0;
+        auto signal = testsignals::voice(settings);
+
+        const auto& f = engine.frameState();
+        auto at = [&f](std::int64_t index) { return (double) f.monoRing[(size_t) (index & FrameState::ringMask)]; };
+        // The normalised correlation of the n samples before the read point with those a lag away.
+        auto correlation = [&](std::int64_t refStart, int n, int lag, bool backward) {
+            double c = 0.0, s = 0.0, e = 0.0;
+            for (int j = 0; j < n; ++j)
+            {
+                const double v = at(refStart + j + (backward ? -lag : lag));
+                c += v * at(refStart + j);
+                s += v * v;
+                e += at(refStart + j) * at(refStart + j);
+            }
+            return c / std::sqrt(s * e + 1e-18);
+        };
+
+        int splices = 0, onTheBest = 0;
+        processSampleBySample(engine, signal, [&](size_t i, const ShifterStep& step) {
+            if (i < (size_t) (0.15 * rate) || ! step.spliced() || step.after.spliceCorrelation == 0.0)
+                return;
+            const double p = engine.getPeriod();
+            const bool backward = step.after.delay > step.after.previousDelay;
+            const double d = step.delayBefore;
+            const int n = std::clamp((int) std::lround(p), 32, 2048);
+            const int lo = (int) std::floor(0.8 * p);
+            const int hi = backward ? (int) std::ceil(1.25 * p) : std::min((int) std::ceil(1.25 * p), (int) std::floor(d - 12.0));
+            const std::int64_t refStart = (std::int64_t) std::floor((double) (f.sampleCounter - 1) - d) - n;
+
+            int best = lo;
+            double bestCorrelation = -2.0;
+            for (int lag = lo; lag <= hi; ++lag)
+            {
+                const double c = correlation(refStart, n, lag, backward);
+                if (c > bestCorrelation)
+                {
+                    bestCorrelation = c;
+                    best = lag;
+                }
+            }
+            const int chosen = (int) std::lround(std::abs(step.after.delay - step.after.previousDelay));
+            ++splices;
+            onTheBest += std::abs(chosen - best) <= 1 ? 1 : 0;
+            EXPECT_GT(correlation(refStart, n, chosen, backward), bestCorrelation - 0.01) << "sample " << i;
+        });
+        EXPECT_GE(splices, 4);
+        EXPECT_GE(onTheBest, splices * 9 / 10);
+    }
+}
+
+// A low voice shifted an octave up at the highest rates: the backward splice starts while the
+// delay is high, and searches a window and up to 1.25 periods beyond it. All it reads must stay
+// within the 32768-sample ring, and the lag it takes must still be about the period.
+TEST(ShifterEndToEnd, ABackwardSpliceOfALowVoiceAtTheHighestRateReadsWithinTheRing)
+{
+    constexpr double rate = 768000.0;
+    PitchEngine engine;
+    engine.config.minFrequencyHz = 40.0;
+    engine.config.maxFrequencyHz = 600.0;
+    engine.config.transposeCents = 1200.0;
+    engine.prepare(rate, 1);
+    testsignals::VoiceSettings settings;
+    settings.sampleRate = rate;
+    settings.seconds = 1.0;
+    settings.f0 = testsignals::steadyPitch(46.0);
+    settings.jitter = 0.003;
+    settings.shimmer = 0.03;
+    auto signal = testsignals::voice(settings);
+
+    int backwardSplices = 0;
+    double farthest = 0.0;
+    processSampleBySample(engine, signal, [&](size_t i, const ShifterStep& step) {
+        if (! step.spliced() || step.after.delay <= step.after.previousDelay)
+            return;
+        ++backwardSplices;
+        const double p = engine.getPeriod();
+        const double oldestRead = step.delayBefore + std::clamp(std::round(p), 32.0, 2048.0) + std::ceil(1.25 * p);
+        farthest = std::max(farthest, oldestRead);
+        EXPECT_NEAR(step.after.delay - step.after.previousDelay, p, 0.1 * p) << "sample " << i;
+    });
+    EXPECT_GE(backwardSplices, 4);
+    EXPECT_LT(farthest, (double) FrameState::ringSize);
+}

@@ -171,7 +171,7 @@ TEST(BlockReprepare, ANewRateOrMoreChannelsPrepareTheEngineAgain)
 // the rate prepared for before, and never a sample that is not a number.
 TEST(BlockReprepare, UnplayableRatesGiveTunedFiniteAudio)
 {
-    const double unplayable[] = { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), 1e12 };
+    const double unplayable[] = { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), 1.0e6, 1e12 };
     const auto voice = processortest::steadyVoice(testsignals::hzFromCents(6935.0), 1.0);
     for (const double rate : unplayable)
     {

@@ -9,14 +9,14 @@
 
 using processortest::Harness;
 
-// Every finite positive rate is taken, up to and including the memory bound of 10 MHz; a rate
-// under 300 Hz gives a hop of 1.
+// Every positive rate is taken up to and including 971520 Hz, the highest whose lowest voices
+// the engine's rings hold; a rate under 300 Hz gives a hop of 1.
 TEST(ProcessorLifecycle, DisplayHopIsTheRateOver150)
 {
     const std::vector<std::pair<double, int>> rateToHop { { 44100.0, 294 },   { 48000.0, 320 },   { 96000.0, 640 },
                                                           { 299.0, 1 },       { 100.0, 1 },       { 0.5, 1 },
                                                           { 8000.0, 53 },     { 705600.0, 4704 }, { 768000.0, 5120 },
-                                                          { 10.0e6, 66666 } };
+                                                          { 971520.0, 6476 } };
     for (const auto& [rate, hop] : rateToHop)
     {
         PexaProcessor processor;
@@ -30,13 +30,13 @@ TEST(ProcessorLifecycle, DisplayHopIsTheRateOver150)
     }
 }
 
-// What is not a rate at all, or a rate past the memory bound, leaves the rate prepared for
-// before: 44100 on a new processor.
+// What is not a rate at all, or a rate past what the engine's rings hold, leaves the rate
+// prepared for before: 44100 on a new processor.
 TEST(ProcessorLifecycle, UnplayableRatesKeepTheRatePreparedBefore)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double unplayable[] = { 0.0, -0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), inf, -inf,
-                                  10.5e6, 1e12 };
+                                  971521.0, 1.0e6, 1.4112e6, 10.0e6, 1e12 };
     for (const double rate : unplayable)
     {
         SCOPED_TRACE(rate);

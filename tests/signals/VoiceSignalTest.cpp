@@ -1,9 +1,11 @@
+#include "FormantSets.h"
 #include "VoiceSignal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace
@@ -89,6 +91,36 @@ TEST(VoiceSignal, AGivenTractShapesTheVowel)
     EXPECT_EQ(voice(given), voice(s));
     given.tract.push_back({ 4800, 280 });
     EXPECT_NE(voice(given), voice(s));
+}
+
+// The sweeps name their formant sets; the generator's own two must give the voices the tests sing,
+// and a table typed in wrong (formants out of order, a bandwidth missing) must not pass for a vowel.
+TEST(VoiceSignal, FormantSetsGiveTheirVowels)
+{
+    for (const auto& [name, formants] : { std::pair { "male", Formants::male }, std::pair { "female", Formants::female } })
+        for (int v = 0; v < 5; ++v)
+        {
+            VoiceSettings s;
+            s.vowel = (Vowel) v;
+            s.formants = formants;
+            s.seconds = 0.1;
+            VoiceSettings given = s;
+            given.tract = findFormantSet(name)->tract((Vowel) v);
+            EXPECT_EQ(voice(given), voice(s)) << name << " " << v;
+        }
+
+    ASSERT_NE(findFormantSet("pb-female"), nullptr);
+    EXPECT_EQ(findFormantSet("nobody"), nullptr);
+    for (const auto& set : formantSets())
+        for (int v = 0; v < 5; ++v)
+        {
+            const auto& tract = set.tract((Vowel) v);
+            for (size_t f = 0; f < tract.size(); ++f)
+            {
+                EXPECT_GT(tract[f].bandwidthHz, 0.0) << set.name << " " << v << " F" << f + 1;
+                EXPECT_GT(tract[f].hz, f > 0 ? tract[f - 1].hz : 0.0) << set.name << " " << v << " F" << f + 1;
+            }
+        }
 }
 
 TEST(VoiceSignal, ContoursFollowTheirShape)

@@ -214,6 +214,15 @@ TEST(DeviceMenus, NoTypeOrNoOpenDeviceOpensNoMenu)
     EXPECT_TRUE(itemsOf(outputs->menu).empty()) << "a type without devices gives an empty menu";
 }
 
+// The chosen MIDI output is known by its identifier; the sheet and the loop guard need its name.
+TEST(DeviceMenus, AMidiDeviceIsNamedByItsIdentifier)
+{
+    const auto outputs = midiDevices({ { "Synth", "out-1" }, { "loopMIDI Port", "out-2" } });
+    EXPECT_EQ(midiDeviceName(outputs, "out-2"), "loopMIDI Port");
+    EXPECT_EQ(midiDeviceName(outputs, "out-9"), "");
+    EXPECT_EQ(midiDeviceName(outputs, ""), "");
+}
+
 TEST(DeviceMenus, MidiInputsLeaveOutTheProgramsPortAndDisableTheOneThatWouldLoop)
 {
     const auto inputs = midiDevices({ { "Quorvel Pexa", "in-own" }, { "Keys", "in-keys" }, { "loopMIDI Port", "in-loop" } });

@@ -119,14 +119,6 @@ TEST(LoopGuard, TheProgramsOwnPortIsAlwaysDisabledAndNeverRemembered)
     EXPECT_TRUE(guarded.isEmpty());
 }
 
-TEST(LoopGuard, TheChosenOutputIsFoundByItsIdentifier)
-{
-    const auto outputs = devices({ { "Synth", "out-1" }, { "loopMIDI Port", "out-2" } });
-    EXPECT_EQ(devicepolicies::nameOfDevice(outputs, "out-2"), "loopMIDI Port");
-    EXPECT_EQ(devicepolicies::nameOfDevice(outputs, "out-9"), "");
-    EXPECT_EQ(devicepolicies::nameOfDevice(outputs, ""), "");
-}
-
 TEST(AutoMute, BuiltInSpeakersWithTheBuiltInMicrophoneMute)
 {
     struct Case

@@ -1,8 +1,11 @@
 // The built program as a user meets it, on the tests' JACK server and X display: its window with
 // the editor, a voice sung off its note coming back on the note (measured by the tests' own
-// estimator), closing through the window manager saving its three files, a second start
-// restoring from them, and a second copy ending at once.
+// estimator), a preset named in the window, closing through the window manager saving its three
+// files, a second start restoring from them, SIGTERM and SIGHUP closing it the same way, and a
+// second copy ending at once.
 #include "JackTestClient.h"
+#include "Palette.h"
+#include "PexaEditor.h"
 #include "PexaProcessor.h"
 #include "PitchEstimate.h"
 #include "ProgramProcess.h"
@@ -16,6 +19,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <thread>
 
 namespace
@@ -150,20 +157,66 @@ protected:
         return client.recording(0);
     }
 
-    // Closes the window as its close button does, and expects the program to end cleanly having
-    // saved its files: the two that every save writes are taken away first, so they must come
-    // from this close.
-    void closeAndExpectEnd(ProgramProcess& program)
+    // Closes the window as its close button does, or sends the program a signal, and expects the
+    // program to end cleanly having saved its files: the two that every save writes are taken
+    // away first, so they must come from this close.
+    void closeAndExpectEnd(ProgramProcess& program, int signal = 0)
     {
         const auto stateFile = dataFolder().getChildFile("state.bin");
         const auto guardedFile = dataFolder().getChildFile("midi-guarded.txt");
         stateFile.deleteFile();
         guardedFile.deleteFile();
-        window.closeLikeTheWindowManager();
-        ASSERT_TRUE(program.waitForExit(60000)) << "the program did not end after its window was closed";
+        if (signal == 0)
+            window.closeLikeTheWindowManager();
+        else
+            ASSERT_EQ(kill(program.processId(), signal), 0);
+        ASSERT_TRUE(program.waitForExit(60000)) << "the program did not end after the close";
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_TRUE(stateFile.existsAsFile()) << "the close saved no state";
         EXPECT_TRUE(guardedFile.existsAsFile()) << "the close saved no guarded inputs";
+    }
+
+    // Clicks a point of the window that opens a popup menu, then a row of the menu (at the
+    // height `rowY` gives for the menu's size), until `chosen` holds; what was seen on the way
+    // when it does not. The menu is a window of its own, titled "menu" by the framework; its row is
+    // clicked once it shows (and has had the moment in which the framework ignores clicks). A busy
+    // machine may hold the program up for many seconds, and a click it has not yet handled is
+    // still coming: each step waits long, the opener is clicked again only when no menu shows (a
+    // click there would close an open menu), and an open menu's row is clicked again, held down
+    // longer: a popup menu takes a click on a row only if the button is still down when the
+    // program handles the press.
+    bool chooseFromMenu(juce::Point<int> opener, const std::function<int(juce::Rectangle<int>)>& rowY,
+                        const std::function<bool(const ProgramWindow& menu)>& chosen, juce::String& seen)
+    {
+        constexpr std::array<int, 4> rowHoldMs { 150, 1500, 5000, 12000 };
+        ProgramWindow menu;
+        for (const int holdMs : rowHoldMs)
+        {
+            if (! menu.waitFor("menu", 0))
+            {
+                window.click(opener);
+                if (! menu.waitFor("menu", 30000))
+                {
+                    seen << "no menu after a click on its opener; ";
+                    continue;
+                }
+            }
+            sleepFor(400);
+            const auto menuBounds = menu.bounds();
+            menu.click({ menuBounds.getWidth() / 2, rowY(menuBounds) }, holdMs);
+            if (chosen(menu))
+                return true;
+            seen << (menu.exists() ? "the menu stayed open after a click on its row; " : "the menu closed without the choice; ");
+        }
+        return false;
+    }
+
+    // Opens the settings dialog with "Audio & MIDI Settings…", the first item of the menu
+    // "Audio & MIDI" at the window's top left.
+    bool openSettingsDialog(ProgramWindow& dialog, juce::String& seen)
+    {
+        return chooseFromMenu({ 50, 12 }, [](juce::Rectangle<int>) { return 14; },
+                              [&](const ProgramWindow&) { return dialog.waitFor("Audio & MIDI Settings", 30000); }, seen);
     }
 
     testsupport::TemporaryHome home;
@@ -275,46 +328,134 @@ TEST_F(ProgramTest, TunesAVoiceSavesItsFilesOnCloseAndRestoresThemOnTheNextStart
 
 TEST_F(ProgramTest, ClosingWhileTheSettingsDialogIsOpenClosesTheDialogAndEndsTheProgram)
 {
+    // By the close button and by each signal that closes the program as it does.
+    const struct
+    {
+        const char* how;
+        int signal;
+    } closings[] = { { "close button", 0 }, { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP }, { "SIGINT", SIGINT } };
+    for (const auto& closing : closings)
+    {
+        SCOPED_TRACE(closing.how);
+        const auto program = startProgram();
+        ASSERT_NE(program, nullptr) << "no window titled " << title;
+        ProgramWindow dialog;
+        juce::String seen;
+        ASSERT_TRUE(openSettingsDialog(dialog, seen)) << "the menu did not open the settings dialog: " << seen;
+
+        // The dialog goes first, dismissed by the program; the main window then goes on the quit
+        // retried after it.
+        WindowEnds ends({ window.id(), dialog.id() });
+        closeAndExpectEnd(*program, closing.signal);
+        EXPECT_EQ(ends.waitForAll(10000), (std::vector<unsigned long> { dialog.id(), window.id() }))
+            << "the dialog (" << dialog.id() << ") did not close before the program ended";
+    }
+}
+
+// kill, a desktop session's logout and service managers send SIGTERM, a closing terminal SIGHUP,
+// Ctrl+C SIGINT: each closes the program as its close button does. The three files are taken
+// away first, so they must come from this close; a clean end has status 0 and has closed its JACK
+// client before the process is gone. The close takes well under the goal of 2 s here; the wait
+// allows more, for a loaded machine and the slower sanitizer builds, and the time is printed.
+TEST_F(ProgramTest, SigtermSighupAndSigintCloseTheProgramAsItsCloseButtonDoes)
+{
+    testsupport::JackTestClient probe("pexa-probe", {}, 1.0);
+    ASSERT_TRUE(probe.isOpen()) << "no JACK server: run the tests under scripts/with-jack-server.sh";
+    constexpr int endTimeoutMs = programKeepsRealTime ? 10000 : 60000;
+    const struct
+    {
+        const char* name;
+        int number;
+    } signals[] = { { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP }, { "SIGINT", SIGINT } };
+    for (const auto& signal : signals)
+    {
+        SCOPED_TRACE(signal.name);
+        const auto program = startProgram();
+        ASSERT_NE(program, nullptr) << "no window titled " << title;
+        ASSERT_TRUE(waitForProgramPorts(probe));
+        const juce::File files[] = { dataFolder().getChildFile("state.bin"), dataFolder().getChildFile("devices.xml"),
+                                     dataFolder().getChildFile("midi-guarded.txt") };
+        for (const auto& file : files)
+            file.deleteFile();
+
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(program->processId(), signal.number), 0);
+        ASSERT_TRUE(program->waitForExit(endTimeoutMs)) << "the program did not end";
+        const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        std::cout << signal.name << " ended the program in " << tookMs.count() << " ms" << std::endl;
+
+        EXPECT_EQ(program->exitCode(), 0) << "not ended by the signal itself";
+        EXPECT_TRUE(probe.portsOf(jackName, true).empty() && probe.portsOf(jackName, false).empty())
+            << "its JACK client is closed";
+        for (const auto& file : files)
+            EXPECT_TRUE(file.existsAsFile()) << file.getFileName() << " saved";
+    }
+}
+
+// Under twm, whose focus follows the pointer, the pointer on the presets menu takes the window's
+// focus, and the window gets it back as the menu closes, after the name field has taken it.
+TEST_F(ProgramTest, SaveAsANewPresetChosenWithThePointerNamesAndSavesAPreset)
+{
+    // Where the editor the program shows has its presets button, and how its menu lays out its
+    // rows: the last two of a fresh home's menu are "Save as a new preset…" and "Show the presets
+    // folder", inside the menu's border.
+    juce::Rectangle<int> presetButton;
+    int rowHeight = 0, menuBorder = 0;
+    {
+        PexaProcessor processor;
+        PexaEditor editor(processor);
+        presetButton = editor.presetButton.getBounds();
+        int rowWidth = 0;
+        editor.look.getIdealPopupMenuItemSize("Show the presets folder", false, -1, rowWidth, rowHeight);
+        menuBorder = editor.look.getPopupMenuBorderSize();
+    }
+
     const auto program = startProgram();
     ASSERT_NE(program, nullptr) << "no window titled " << title;
+    const int menuBarHeight = window.bounds().getHeight() - editorHeight;
+    const auto buttonInWindow = presetButton.translated(0, menuBarHeight);
 
-    // "Audio & MIDI Settings…", the first item of the menu "Audio & MIDI" at the window's top left.
-    // The menu is a window of its own, titled "menu" by the framework; its item is clicked once
-    // it shows (and has had the moment in which the framework ignores clicks). A busy machine may
-    // hold the program up for many seconds, and a click it has not yet handled is still coming:
-    // each step waits long, the bar is clicked again only when no menu shows (a click on the bar
-    // would close an open menu), and an open menu's item is clicked again, held down longer: a
-    // popup menu takes a click on an item only if the button is still down when the program
-    // handles the press.
-    constexpr std::array<int, 4> itemHoldMs { 150, 1500, 5000, 12000 };
-    ProgramWindow menu, dialog;
-    bool opened = false;
-    juce::String seen;
-    for (size_t attempt = 0; attempt < itemHoldMs.size() && ! opened; ++attempt)
+    // The row above the last one, from the menu's bottom.
+    const auto saveAsNewRow = [&](juce::Rectangle<int> menuBounds)
+    { return menuBounds.getHeight() - menuBorder - rowHeight - rowHeight / 2; };
+    const auto menuClosed = [](const ProgramWindow& menu)
     {
-        if (! menu.waitFor("menu", 0))
-        {
-            window.click({ 50, 12 });
-            if (! menu.waitFor("menu", 30000))
-            {
-                seen << "no menu after a click on the bar; ";
-                continue;
-            }
-        }
-        sleepFor(400);
-        menu.click({ menu.bounds().getWidth() / 2, 14 }, itemHoldMs[attempt]);
-        opened = dialog.waitFor("Audio & MIDI Settings", 30000);
-        if (! opened)
-            seen << (menu.exists() ? "the menu stayed open after a click on its item; " : "the menu closed without the dialog; ");
-    }
-    ASSERT_TRUE(opened) << "the menu did not open the settings dialog: " << seen;
+        for (int waited = 0; waited < 10000 && menu.exists(); waited += 100)
+            sleepFor(100);
+        return ! menu.exists();
+    };
+    juce::String seen;
+    ASSERT_TRUE(chooseFromMenu(buttonInWindow.getCentre(), saveAsNewRow, menuClosed, seen))
+        << "the presets menu did not take the click on its row: " << seen;
 
-    // The dialog goes first, dismissed by the program; the main window then goes on the quit
-    // retried after it.
-    WindowEnds ends({ window.id(), dialog.id() });
+    // The name field in the button's place holds the focus: its outline is drawn in the accent
+    // only while it has it.
+    const auto fieldOutlined = [&]
+    {
+        const auto shown = window.grab();
+        return shown.isValid() && shown.getPixelAt(buttonInWindow.getCentreX(), buttonInWindow.getY()) == palette::accent;
+    };
+    bool outlined = false;
+    for (int waited = 0; waited < 30000 && ! outlined; waited += 100)
+    {
+        sleepFor(100);
+        outlined = fieldOutlined();
+    }
+    savePicture(window.grab(), "pexa-program-preset-name.png");
+    ASSERT_TRUE(outlined) << "no focused name field where the presets button was";
+    sleepFor(500);
+    ASSERT_TRUE(fieldOutlined()) << "the name field lost the focus";
+
+    ASSERT_EQ(std::system("xdotool type --delay 30 Chorus && xdotool key Return"), 0);
+    const auto presetFile = home.folder().getChildFile("Library/Audio/Presets/Quorvel/Quorvel Pexa/Chorus.qppreset");
+    for (int waited = 0; waited < 30000 && ! presetFile.existsAsFile(); waited += 100)
+        sleepFor(100);
+    ASSERT_TRUE(presetFile.existsAsFile()) << "no preset saved under the typed name";
+    const auto saved = juce::parseXML(presetFile);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->getStringAttribute("name"), "Chorus");
+
     closeAndExpectEnd(*program);
-    EXPECT_EQ(ends.waitForAll(10000), (std::vector<unsigned long> { dialog.id(), window.id() }))
-        << "the dialog (" << dialog.id() << ") did not close before the program ended";
 }
 
 TEST_F(ProgramTest, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning)

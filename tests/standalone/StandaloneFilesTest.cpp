@@ -1,12 +1,15 @@
-// The program's three files: their formats, what a missing or broken file reads as, and that a
-// write that fails leaves the previous file whole.
+// The program's three files: their formats, what a missing or broken file reads as, that a
+// write that fails leaves the previous file whole, and that a state file that could not be read is
+// not overwritten by the next save.
 #include "StandaloneFiles.h"
 
 #include "PexaProcessor.h"
+#include "RefusedFileCalls.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -278,5 +281,71 @@ TEST_F(StandaloneFilesTest, AFailedWriteLeavesThePreviousFilesWhole)
     EXPECT_EQ(files.readGuardedInputs(), juce::StringArray({ "20:0" }));
     EXPECT_EQ(files.folder().findChildFiles(juce::File::findFiles, false, ".*").size(), 0)
         << "the failed temporary files are removed";
+}
+// A state file that could not be read is kept from the save that follows: renamed aside in a
+// folder that lets it; copied aside in one that refuses the rename but takes new files; and in
+// one that takes neither, left as it is, unwritten for the rest of the run, which the standard
+// error tells. The folder's refusal is the kernel's, as permission bits do not stop root.
+TEST_F(StandaloneFilesTest, AStateFileThatDoesNotReadIsRenamedOrCopiedAsideOrElseLeftUnwritten)
+{
+    using testsupport::FolderRefuses;
+    struct Case
+    {
+        const char* folder;
+        std::optional<FolderRefuses> refusal;
+        bool renamed, copied;
+    };
+    const Case cases[] = {
+        { "as usual", std::nullopt, true, false },
+        { "refusing renames and removals", FolderRefuses::removingEntries, false, true },
+        { "refusing those and new files", FolderRefuses::removingAndMakingFiles, false, false },
+    };
+    const juce::MemoryBlock unread { "not a state", 11 };
+    const auto saved = processorState();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        files.folder().deleteRecursively();
+        writeRaw(files.stateFile(), unread);
+        const auto aside = files.folder().getChildFile("state.bin.unread");
+
+        StandaloneFiles run(files.folder());
+        testing::internal::CaptureStderr();
+        bool refused = true;
+        if (c.refusal)
+            refused = testsupport::runWhileFolderRefuses(*c.refusal, [&] { run.keepStateAside(); });
+        else
+            run.keepStateAside();
+        const auto said = testing::internal::GetCapturedStderr();
+        if (! refused)
+            GTEST_SKIP() << "this kernel takes no seccomp filter";
+
+        juce::MemoryBlock bytes;
+        EXPECT_EQ(aside.loadFileAsData(bytes), c.renamed || c.copied);
+        if (c.renamed || c.copied)
+        {
+            EXPECT_EQ(bytes, unread) << "kept aside whole";
+        }
+        EXPECT_EQ(files.stateFile().existsAsFile(), ! c.renamed);
+        EXPECT_EQ(files.folder().getNumberOfChildFiles(juce::File::findFiles), c.copied ? 2 : 1);
+        const bool held = ! c.renamed && ! c.copied;
+        EXPECT_EQ(said.find(files.stateFile().getFullPathName().toStdString()) != std::string::npos, held) << said;
+
+        // The run's saves, in a folder that takes them again.
+        run.writeState(saved);
+        run.writeGuardedInputs({ "20:0" });
+        bytes.reset();
+        ASSERT_TRUE(files.stateFile().loadFileAsData(bytes));
+        EXPECT_EQ(bytes, held ? unread : saved);
+        run.writeState({});
+        EXPECT_EQ(files.stateFile().existsAsFile(), held) << "an empty state deletes the file, unless it is held";
+        EXPECT_EQ(run.readGuardedInputs(), juce::StringArray({ "20:0" })) << "the other files are saved";
+        if (held)
+        {
+            bytes.reset();
+            ASSERT_TRUE(files.stateFile().loadFileAsData(bytes));
+            EXPECT_EQ(bytes, unread) << "the unread file is never written";
+        }
+    }
 }
 } // namespace

@@ -175,6 +175,16 @@ juce::StringArray ShownWindow::pointerAt(juce::Point<int> position) const
     return { "mousemove", "--window", juce::String(windowId()), juce::String(position.x), juce::String(position.y) };
 }
 
+void focusNoWindow()
+{
+    if (const auto display = openDisplay())
+    {
+        XSetInputFocus(display.get(), None, RevertToNone, CurrentTime);
+        XSync(display.get(), False);
+    }
+    pumpMessages(200);
+}
+
 void xdotool(const juce::StringArray& arguments)
 {
     juce::StringArray command { "xdotool" };

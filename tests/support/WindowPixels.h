@@ -25,6 +25,10 @@ bool pumpMessagesUntil(const std::function<bool()>& done, int milliseconds);
 // typed text, keys), then lets the events arrive.
 void xdotool(const juce::StringArray& arguments);
 
+// Takes the keyboard focus away from every window (X focus None), as a window manager may for a
+// moment while it hands the focus over; then lets the events arrive.
+void focusNoWindow();
+
 // Shows a component as a top-level window of its own size, with a title bar, until destroyed.
 // The component is not owned and must outlive the window.
 class ShownWindow
