@@ -10,6 +10,8 @@ namespace
 constexpr double pi = 3.141592653589793;
 // Least share of what a lag misses that lies in the undertone for the undertone to be ringing.
 constexpr double ringingShare = 0.5;
+// Least full-rate normalised difference at which a lag truly misses, rather than by the grid.
+constexpr double fullRateMiss = 0.04;
 
 // Offset of the vertex of the parabola through (-1, y0), (0, y1), (1, y2), kept within half a
 // sample; 0 when the points do not bend upward.
@@ -88,6 +90,18 @@ void PitchEngine::detectPitch()
     detector.runningPeak *= std::pow(10.0, -hop / (6.0 * fs));
 
     if (config.relativeGateDb < 0.0 && level <= detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0))
+    {
+        detector.voiced = false;
+        return;
+    }
+
+    // A note that has stopped leaves its sound in the older part of the window only: the difference
+    // then grows with the lag, whatever the pitch was, and a short lag wins; and what still sounds
+    // is the ringing of the vocal tract, not the note. A reading that starts, or that leaps more
+    // than a tritone from the period tracked, needs the newest period (the longer of the two lags)
+    // to sound still, and not to be dying away.
+    const bool leaps = tracking && std::abs(std::log2(b / previousLag)) > 0.5;
+    if ((! prevVoiced || leaps) && ! isStillSounding(std::max(b, tracking ? (int) std::ceil(previousLag) : 0), level))
     {
         detector.voiced = false;
         return;
@@ -176,8 +190,18 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
     if (lo > hi)
         return b;
 
+    constexpr double continuityMargin = 0.1;
     const int c = firstSmallestLag(lo, hi);
-    if (c != b && q[(size_t) c] < q[(size_t) b] + 0.1)
+    if (c == b)
+        return b;
+    if (q[(size_t) c] < q[(size_t) b] + continuityMargin)
+        return c;
+    // A high voice whose period drifts between two decimated lags can lose its dip there to a lag
+    // a fifth or more away; the full-rate signal, at fractional lags, says whether it still repeats
+    // at the period tracked.
+    const bool hiddenDip = c > frame.minLag && c < frame.maxLag - 1 && q[(size_t) c] <= q[(size_t) c - 1]
+                        && q[(size_t) c] <= q[(size_t) c + 1] && leastBetweenLags(c) < q[(size_t) b] + continuityMargin;
+    if (hiddenDip && std::abs(std::log2(b / previousLag)) > 0.5 && repeatsAsWellAtFullRate(c, b))
         return c;
     return b;
 }
@@ -192,7 +216,6 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
 int PitchEngine::doubleOfHalfPeriod(int b) const
 {
     constexpr double shallowDip = 0.05;         // least q at b: the dip only just made the threshold
-    constexpr double fullRateMiss = 0.04;       // least full-rate difference at b: b truly misses
     constexpr double fullRateShare = 0.1;       // full-rate difference at the double at most this share
     constexpr double clearlyShallow = 0.075;    // q at b from which a far deeper double speaks for itself
     constexpr double clearlyDeeper = 0.25;      // q at the double at most this share of q at b
@@ -219,21 +242,26 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
     const int length = std::max(m * d, (int) (0.005 * frame.sampleRate));
     if (frame.sampleCounter < (std::int64_t) length + (m + 1) * d + 2)
         return 0;
-    double halfLag = 0.0, doubleLag = 0.0;
+    double halfLag = 0.0;
     const double atLag = leastFullRateDifference(b * d, d, length, halfLag);
-    const double atDouble = leastFullRateDifference(m * d, d, length, doubleLag);
+    const double atDouble = leastFullRateDifference(m * d, d, length);
     if (atLag < fullRateMiss || atDouble >= fullRateShare * atLag)
         return 0;
 
     // What b misses decides: a ringing undertone never doubles; partials above the fundamental of
-    // the double do, and so does a double that repeats far better on its own.
+    // the double do, and so does a double that repeats far better on its own, or a clearly shallow
+    // dip whose miss is nearly all a steady undertone (the voice's own fundamental). Each piece of
+    // evidence is taken only when the ones before leave the answer open.
     const double lag = halfLag / d;
     double share = 0.0;
     const auto lowest = missedPartial(lag, 0.5 / lag, 0, &share);
-    const bool upperPartials = upperPartialsOutweigh(lag, 2, std::norm(lowest));
-    if (! upperPartials && share >= ringingShare && isUnsteadyUndertone(lag, 2, lowest))
-        return 0;
-    return upperPartials || (qb >= clearlyShallow && qm <= clearlyDeeper * qb) ? m : 0;
+    const bool clearlyShallowDip = qb >= clearlyShallow;
+    const bool undertoneAlone = share >= ringingShare;
+    if (! undertoneAlone && clearlyShallowDip && qm <= clearlyDeeper * qb)
+        return m;
+    if (undertoneAlone && clearlyShallowDip && ! isUnsteadyUndertone(lag, 2, lowest))
+        return m;
+    return upperPartialsOutweigh(lag, 2, std::norm(lowest)) ? m : 0;
 }
 
 // The least normalised difference of the newest `length` full-rate samples against the samples a
@@ -274,6 +302,12 @@ double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int lengt
     const double delta = parabolicOffset(y0, y1, y2);
     lag = (best + delta) * fine.step;
     return std::max(0.0, y1 + 0.5 * delta * (y2 - y0) + 0.5 * delta * delta * (y0 - 2.0 * y1 + y2));
+}
+
+double PitchEngine::leastFullRateDifference(int centre, int halfWidth, int length) const
+{
+    double lag = 0.0;
+    return leastFullRateDifference(centre, halfWidth, length, lag);
 }
 
 PitchEngine::FineSignal PitchEngine::fineSignal() const
@@ -365,12 +399,43 @@ int PitchEngine::searchSubmultiples(int b, double qSel, double margin) const
 
         if (localMinimum && confirmed && (qm < qSel + margin || qm < config.subharmonicAcceptLevel))
             return m;
+        // A high voice whose period falls between two decimated lags dips only shallowly at m, while
+        // two or three periods land near a whole lag: the full-rate signal, at fractional lags, says
+        // whether m repeats as well as b.
+        if (localMinimum && confirmed && qm < config.voicingHoldThreshold && leastBetweenLags(m) < qSel + margin
+            && repeatsAsWellAtFullRate(m, b))
+            return m;
         // A lag that still repeats well, whose multiple only wins by a ringing undertone.
         if (localMinimum && qm < config.voicingHoldThreshold
             && isRingingUndertone(m + parabolicOffset(q[(size_t) m - 1], qm, q[(size_t) m + 1]), k))
             return m;
     }
     return b;
+}
+
+// The least q that a dip at lag m (a local minimum) can hide between the lags: that of a V through
+// q at m and its neighbours, the sharpest a dip gets, whose steeper side is the one that rises more.
+double PitchEngine::leastBetweenLags(int m) const
+{
+    const auto& q = detector.cmndf;
+    const double steep = std::max(q[(size_t) m - 1], q[(size_t) m + 1]) - q[(size_t) m];
+    const double gentle = std::min(q[(size_t) m - 1], q[(size_t) m + 1]) - q[(size_t) m];
+    const double offset = steep > 0.0 ? 0.5 * (1.0 - gentle / steep) : 0.0;
+    return q[(size_t) m] - steep * offset;
+}
+
+// Whether the full-rate signal repeats at about decimated lag `lag` all but as well as at about
+// lag `other`: it misses by less than a true miss more.
+bool PitchEngine::repeatsAsWellAtFullRate(int lag, int other) const
+{
+    const int d = frame.decimation;
+    const int longer = std::max(lag, other);
+    const int length = std::max(longer * d, (int) (0.005 * frame.sampleRate));
+    if (frame.sampleCounter < (std::int64_t) length + (longer + 1) * d + 2)
+        return false;
+    const double atLag = leastFullRateDifference(lag * d, d, length);
+    const double atOther = leastFullRateDifference(other * d, d, length);
+    return atLag < atOther + fullRateMiss;
 }
 
 // What fails to repeat at a (fractional) lag, seen at the partials of the undertone k times as
@@ -381,18 +446,53 @@ bool PitchEngine::isRingingUndertone(double lag, int k) const
 {
     double share = 0.0;
     const auto lowest = missedPartial(lag, 1.0 / (k * lag), 0, &share);
-    return share >= ringingShare && ! upperPartialsOutweigh(lag, k, std::norm(lowest))
-        && isUnsteadyUndertone(lag, k, lowest);
+    return share >= ringingShare && isUnsteadyUndertone(lag, k, lowest)
+        && ! upperPartialsOutweigh(lag, k, std::norm(lowest));
 }
 
 // Whether the undertone's partial in this window (`lowest`) differs from the one in the window
-// before by more than a steady partial would.
+// before by more than a partial of the voice would. A vibrato or a glide moves every partial of the
+// voice together, the k-th harmonic of the undertone k times as far in phase as the undertone, so
+// the undertone's phase is taken against the voice's partial at the lag: a true fundamental keeps
+// that relation while the voice drifts, a formant that rings after irregular periods does not.
 bool PitchEngine::isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const
 {
     constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
-    const auto before = missedPartial(lag, 1.0 / (k * lag), frame.windowLength, nullptr);
-    const double sum = std::norm(lowest) + std::norm(before);
-    return sum > 1e-30 && 1.0 - std::norm(lowest - before) / sum < mostSteadiness;
+    const int n = frame.windowLength;
+    const double undertone = 1.0 / (k * lag);
+    const auto before = missedPartial(lag, undertone, n, nullptr);
+    const double now = std::abs(lowest), then = std::abs(before);
+    if (now * then < 1e-30)
+        return true;
+
+    // The undertone's phase k times over, less the phase of the voice's partial at the lag.
+    auto relativePhase = [&](std::complex<double> partial, int start) {
+        return std::pow(partial / std::abs(partial), k) * std::conj(voicePartial(k * undertone, start));
+    };
+    const auto relationNow = relativePhase(lowest, 0);
+    const auto relationBefore = relativePhase(before, n);
+    const double both = std::abs(relationNow) * std::abs(relationBefore);
+    const double phaseKept = both > 1e-30 ? std::real(relationNow * std::conj(relationBefore)) / both : -1.0;
+    const double levelKept = 2.0 * now * then / (now * now + then * then);
+    return levelKept * phaseKept < mostSteadiness;
+}
+
+// The Hann-weighted sum of the decimated signal itself at `frequency`, on the window that starts
+// `start` samples before the newest, with the phase reference of missedPartial.
+std::complex<double> PitchEngine::voicePartial(double frequency, int start) const
+{
+    const double* x = newestDecimatedFirst() + start;
+    const int n = frame.windowLength;
+    const std::complex<double> step = std::polar(1.0, -2.0 * pi * frequency);
+    const std::complex<double> hannStep = std::polar(1.0, 2.0 * pi / n);
+    std::complex<double> phasor = std::polar(1.0, -2.0 * pi * frequency * start), hann = 1.0, sum = 0.0;
+    for (int j = 0; j < n; ++j)
+    {
+        sum += x[j] * (0.5 - 0.5 * hann.real()) * phasor;
+        phasor *= step;
+        hann *= hannStep;
+    }
+    return sum;
 }
 
 // A voice that truly has the period k times the lag has partials above its fundamental that the
@@ -451,6 +551,17 @@ bool PitchEngine::findOnsetLag(int& b)
         }
     }
     return false;
+}
+
+// Whether the newest `length` decimated samples pass both level gates on their own, and keep at
+// least half the level of the window (`windowLevel`) they end.
+bool PitchEngine::isStillSounding(int length, double windowLevel) const
+{
+    constexpr double dyingShare = 0.5;          // newest level under this share of the window's: dying away
+    const double level = decimatedVariation(std::max(length, 2));
+    const bool overRelativeGate = config.relativeGateDb >= 0.0
+                               || level > detector.runningPeak * std::pow(10.0, config.relativeGateDb / 20.0);
+    return level > config.minRms && overRelativeGate && level >= dyingShare * windowLevel;
 }
 
 // RMS about their mean of the newest `length` decimated samples.

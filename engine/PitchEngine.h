@@ -82,6 +82,9 @@ private:
     int keepContinuity(int b, double previousLag) const;
     int doubleOfHalfPeriod(int b) const;
     double leastFullRateDifference(int centre, int halfWidth, int length, double& lag) const;
+    double leastFullRateDifference(int centre, int halfWidth, int length) const;
+    double leastBetweenLags(int m) const;
+    bool repeatsAsWellAtFullRate(int lag, int other) const;
     struct FineSignal
     {
         const float* ring;
@@ -96,11 +99,13 @@ private:
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
     std::complex<double> missedPartial(double lag, double frequency, int start, double* share) const;
+    std::complex<double> voicePartial(double frequency, int start) const;
     const double* newestDecimatedFirst() const;
     double subharmonicMarginNow(bool prevVoiced) const;
     int searchSubmultiples(int b, double qSel, double margin) const;
     int holdOctaveJump(int b, double previousLag);
     bool findOnsetLag(int& b);
+    bool isStillSounding(int length, double windowLevel) const;
     double decimatedVariation(int length) const;
 
     // Note targeting and correction

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "FormantSets.h"
 #include "PitchEngine.h"
 #include "VoiceSignal.h"
 
@@ -781,26 +782,39 @@ TEST(PitchDetector, SecondHarmonicOnTheFirstFormantIsReportedAtTheFundamental)
 TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
 {
     // Voices with jitter, shimmer and breath, where a plain decision on the difference function
-    // takes the wrong octave: an open a whose second harmonic sits on its first formant (the
-    // shorter lag is half the period), a u and an i whose first formant near half the pitch rings
-    // with the irregular periods (the longer lag only repeats an undertone), and an e whose
-    // fundamental alone makes the double the period.
+    // takes the wrong octave: an open a whose second harmonic sits on its first or second formant
+    // (the shorter lag is half the period, and what it misses is the steady fundamental), a u and
+    // an i whose first formant near half the pitch rings with the irregular periods (the longer
+    // lag only repeats an undertone), an e whose fundamental alone makes the double the period, a
+    // high i whose period falls between two decimated lags (two periods land on a whole lag), and
+    // voices whose vibrato moves the fundamental from window to window (and, near 1 kHz, the period
+    // between two decimated lags, where a lag a fifth longer can win).
     struct Case
     {
         const char* name;
         double rate;
         VoiceRange range;
         Vowel vowel;
+        const char* formantSet;     // a published set, or nullptr for the generator's own
         Formants formants;
-        double cents, jitter, shimmer, breathDb;
+        double cents, jitter, shimmer, breathDb, vibratoCents;
         unsigned seed;
     };
     const Case cases[] = {
-        { "female a 32 cents under A4", 44100.0, highVoice, Vowel::a, Formants::female, 6868.0, 0.003, 0.04, -28.0, 5u },
-        { "female a 32 cents under A4", 48000.0, highVoice, Vowel::a, Formants::female, 6868.0, 0.003, 0.04, -28.0, 5u },
-        { "male u at 597 Hz", 44100.0, highVoice, Vowel::u, Formants::male, 7428.0, 0.006, 0.05, -25.0, 4442u },
-        { "male i at 519 Hz", 48000.0, highVoice, Vowel::i, Formants::male, 7185.0, 0.006, 0.05, -25.0, 3768u },
-        { "male e at 266 Hz", 44100.0, midVoice, Vowel::e, Formants::male, 6028.0, 0.003, 0.04, -28.0, 1714u },
+        { "female a 32 cents under A4", 44100.0, highVoice, Vowel::a, nullptr, Formants::female, 6868.0, 0.003, 0.04, -28.0, 0.0, 5u },
+        { "female a 32 cents under A4", 48000.0, highVoice, Vowel::a, nullptr, Formants::female, 6868.0, 0.003, 0.04, -28.0, 0.0, 5u },
+        { "male u at 597 Hz", 44100.0, highVoice, Vowel::u, nullptr, Formants::male, 7428.0, 0.006, 0.05, -25.0, 0.0, 4442u },
+        { "male i at 519 Hz", 48000.0, highVoice, Vowel::i, nullptr, Formants::male, 7185.0, 0.006, 0.05, -25.0, 0.0, 3768u },
+        { "male e at 266 Hz", 44100.0, midVoice, Vowel::e, nullptr, Formants::male, 6028.0, 0.003, 0.04, -28.0, 0.0, 1714u },
+        { "female a 22 cents over D5", 44100.0, highVoice, Vowel::a, "reported", Formants::female, 7422.0, 0.004, 0.04, -30.0, 0.0, 9u },
+        { "female a 22 cents over D5, clean", 44100.0, highVoice, Vowel::a, "reported", Formants::female, 7422.0, 0.0, 0.0, -HUGE_VAL, 0.0, 9u },
+        { "female i 28 cents over F5", 44100.0, highVoice, Vowel::i, "pb-female", Formants::female, 7728.0, 0.003, 0.04, -28.0, 0.0, 21u },
+        { "female i 28 cents over F5", 48000.0, highVoice, Vowel::i, "pb-female", Formants::female, 7728.0, 0.0, 0.0, -HUGE_VAL, 0.0, 21u },
+        { "female i 35 cents over Bb5, vibrato 25 cents", 44100.0, highVoice, Vowel::i, nullptr, Formants::female, 8235.0, 0.003, 0.04, -28.0, 25.0, 3u },
+        { "female e at C4, vibrato 100 cents", 44100.0, lowVoice, Vowel::e, "reported", Formants::female, 6000.0, 0.004, 0.04, -30.0, 100.0, 6u },
+        { "female e at G4, vibrato 50 cents", 48000.0, midVoice, Vowel::e, "reported", Formants::female, 6700.0, 0.004, 0.04, -30.0, 50.0, 7u },
+        { "male i at A2, vibrato 100 cents", 48000.0, lowVoice, Vowel::i, "reported", Formants::male, 4500.0, 0.004, 0.04, -30.0, 100.0, 8u },
+        { "male e 10 cents over B5, vibrato 100 cents", 44100.0, highVoice, Vowel::e, "hil-male", Formants::male, 8310.0, 0.002, 0.02, -35.0, 100.0, 10u },
     };
     for (const Case& c : cases)
     {
@@ -813,21 +827,70 @@ TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
         sung.seconds = 0.5;
         sung.vowel = c.vowel;
         sung.formants = c.formants;
+        if (c.formantSet != nullptr)
+            sung.tract = findFormantSet(c.formantSet)->tract(c.vowel);
         sung.jitter = c.jitter;
         sung.shimmer = c.shimmer;
         sung.aspirationDb = c.breathDb;
         sung.noiseSeed = c.seed;
-        sung.f0 = steadyPitch(hzFromCents(c.cents));
+        const double hz = hzFromCents(c.cents);
+        sung.f0 = c.vibratoCents > 0.0 ? vibrato(hz, 6.0, c.vibratoCents) : steadyPitch(hz);
         const auto hops = runHops(engine, voice(sung));
         int unvoiced = 0, wrongOctave = 0;
         for (size_t h = hopAt(0.1, c.rate, engine.getHopSize()); h < hops.size(); ++h)
         {
             unvoiced += hops[h].voiced ? 0 : 1;
-            wrongOctave += hops[h].voiced && std::abs(hops[h].pitch - c.cents) > 300.0 ? 1 : 0;
+            wrongOctave += hops[h].voiced && std::abs(hops[h].pitch - c.cents) > 300.0 + c.vibratoCents ? 1 : 0;
         }
         EXPECT_EQ(unvoiced, 0);
         EXPECT_EQ(wrongOctave, 0);
     }
+}
+
+TEST(PitchDetector, ANoteThatStopsGoesUnvoicedRatherThanMisread)
+{
+    // A sung note released over 20 or 40 ms into silence: while the older part of the window still
+    // holds the note and the newer part is silent, the difference grows with the lag and a short lag
+    // wins. No hop from the release on is read far from the note, and the note is voiced up to its
+    // release.
+    struct Case { const char* name; VoiceRange range; Vowel vowel; Formants formants; double hz; };
+    const Case cases[] = {
+        { "male a at A3, low voice", lowVoice, Vowel::a, Formants::male, 220.0 },
+        { "male a at F#4, mid voice", midVoice, Vowel::a, Formants::male, 372.0 },
+        { "female e at C4, mid voice", midVoice, Vowel::e, Formants::female, 262.0 },
+        { "female o at A4, high voice", highVoice, Vowel::o, Formants::female, 440.0 },
+    };
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const Case& c : cases)
+            for (const double release : { 0.02, 0.04 })
+            {
+                SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(rate) + " Hz, release " + std::to_string(release));
+                PitchEngine engine;
+                prepare(engine, rate, c.range);
+                VoiceSettings sung;
+                sung.sampleRate = rate;
+                sung.seconds = 0.3;
+                sung.vowel = c.vowel;
+                sung.formants = c.formants;
+                sung.jitter = 0.003;
+                sung.shimmer = 0.04;
+                sung.aspirationDb = -28.0;
+                sung.releaseSeconds = release;
+                sung.f0 = steadyPitch(c.hz);
+                const auto hops = runHops(engine, joined(voice(sung), silence(rate, 0.1)));
+                const size_t releaseStart = hopAt(sung.seconds - release, rate, engine.getHopSize());
+                for (size_t h = hopAt(0.1, rate, engine.getHopSize()); h < hops.size(); ++h)
+                {
+                    if (h < releaseStart)
+                    {
+                        ASSERT_TRUE(hops[h].voiced) << "hop " << h;
+                    }
+                    if (hops[h].voiced)
+                    {
+                        ASSERT_NEAR(hops[h].pitch, centsFromHz(c.hz), 600.0) << "hop " << h;
+                    }
+                }
+            }
 }
 
 TEST(PitchDetector, BreathyIAbove800HzIsReportedAtItsPitch)
@@ -958,7 +1021,8 @@ TEST(PitchDetector, NoiseOnAnOffsetIsNoVoice)
 
 TEST(PitchDetector, NaturalVoiceWithNoiseOnAnOffsetIsTracked)
 {
-    // A breathy, irregular voice on the same offset and noise, at both ends of its range.
+    // A breathy, irregular voice on the same offset and noise: low in the high voice's range (110-1300 Hz),
+    // in its middle, and near its top.
     for (const double hz : { 180.0, 430.0, 870.0 })
         for (const double offset : { 0.0, 0.1, -0.5 })
         {
