@@ -74,6 +74,29 @@ BENCHMARK(processVoice)
 
 namespace
 {
+// Runs the engine over the looping mono source in blocks of 512 and reports the CPU time that a
+// second of audio takes (10 ms: 1% of a core).
+void timeMonoBlocks(benchmark::State& state, PitchEngine& engine, const std::vector<float>& source)
+{
+    constexpr int blockSize = 512;
+    std::vector<float> block((size_t) blockSize);
+    float* channels[] = { block.data() };
+
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < (size_t) blockSize; ++i)
+            block[i] = source[(position + i) % source.size()];
+        position = (position + (size_t) blockSize) % source.size();
+        engine.process(channels, 1, blockSize);
+        benchmark::ClobberMemory();
+    }
+
+    const double audioSeconds = (double) state.iterations() * blockSize / engine.getSampleRate();
+    state.counters["cpu_per_audio_second"]
+        = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The rates hosts offer beyond the common ones, up to 768 kHz, with the clean sung vowel and with
 // a natural one: a female /e/ near C#4 whose second harmonic sits on its first formant, with
 // vibrato, jitter, shimmer and breath noise, in the Low voice range, so that the doubled-lag check
@@ -99,7 +122,6 @@ void processVoiceAtRate(benchmark::State& state)
 {
     const double sampleRate = (double) state.range(0);
     const bool natural = state.range(1) != 0;
-    constexpr int blockSize = 512;
 
     PitchEngine engine;
     engine.config.transposeCents = 100.0;
@@ -111,23 +133,7 @@ void processVoiceAtRate(benchmark::State& state)
     engine.prepare(sampleRate, 1);
 
     const auto source = natural ? naturalVowelAtRate(sampleRate) : sungVowel(sampleRate);
-    std::vector<float> block((size_t) blockSize);
-    float* channels[] = { block.data() };
-
-    size_t position = 0;
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < (size_t) blockSize; ++i)
-            block[i] = source[(position + i) % source.size()];
-        position = (position + (size_t) blockSize) % source.size();
-        engine.process(channels, 1, blockSize);
-        benchmark::ClobberMemory();
-    }
-
-    // CPU time per second of audio (10 ms: 1% of a core).
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["cpu_per_audio_second"]
-        = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeMonoBlocks(state, engine, source);
 }
 } // namespace
 
@@ -234,8 +240,6 @@ void processReportedVoice(benchmark::State& state)
 {
     const double sampleRate = (double) state.range(0);
     const auto vowel = (testsignals::Vowel) state.range(1);
-    constexpr int blockSize = 512;
-
     PitchEngine engine;
     engine.config.transposeCents = 100.0;
     engine.config.minFrequencyHz = 55.0;
@@ -243,23 +247,7 @@ void processReportedVoice(benchmark::State& state)
     engine.prepare(sampleRate, 1);
 
     const auto source = reportedVowel(sampleRate, vowel, state.range(2) != 0, state.range(3) != 0);
-    std::vector<float> block((size_t) blockSize);
-    float* channels[] = { block.data() };
-
-    size_t position = 0;
-    for (auto _ : state)
-    {
-        for (size_t i = 0; i < (size_t) blockSize; ++i)
-            block[i] = source[(position + i) % source.size()];
-        position = (position + (size_t) blockSize) % source.size();
-        engine.process(channels, 1, blockSize);
-        benchmark::ClobberMemory();
-    }
-
-    // CPU time per second of audio (10 ms: 1 % of a core).
-    const double audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["cpu_per_audio_second"]
-        = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeMonoBlocks(state, engine, source);
 }
 } // namespace
 
