@@ -788,9 +788,8 @@ TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
     // lag only repeats an undertone; a rough voice's irregular periods also leave noise where the
     // upper partials of a voice an octave lower would be), an e whose fundamental alone makes the
     // double the period, a high i whose period falls between two decimated lags (two periods land
-    // on a whole lag), and
-    // voices whose vibrato moves the fundamental from window to window (and, near 1 kHz, the period
-    // between two decimated lags, where a lag a fifth longer can win).
+    // on a whole lag), and voices whose vibrato moves the fundamental from window to window (and,
+    // near 1 kHz, the period between two decimated lags, where a lag a fifth longer can win).
     struct Case
     {
         const char* name;
