@@ -2,6 +2,7 @@
 #include "VectorKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -10,6 +11,7 @@ namespace
 constexpr double pi = 3.141592653589793;
 // Least share of what a lag misses that lies in the undertone for the undertone to be ringing.
 constexpr double ringingShare = 0.5;
+constexpr double mostSteadiness = 0.8;  // of a ringing partial from the window before to this one
 // Least full-rate normalised difference at which a lag truly misses, rather than by the grid.
 constexpr double fullRateMiss = 0.04;
 
@@ -451,30 +453,38 @@ bool PitchEngine::isRingingUndertone(double lag, int k) const
 }
 
 // Whether the undertone's partial in this window (`lowest`) differs from the one in the window
-// before by more than a partial of the voice would. A vibrato or a glide moves every partial of the
-// voice together, the k-th harmonic of the undertone k times as far in phase as the undertone, so
-// the undertone's phase is taken against the voice's partial at the lag: a true fundamental keeps
-// that relation while the voice drifts, a formant that rings after irregular periods does not.
+// before by more than a partial of the voice would.
 bool PitchEngine::isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const
 {
-    constexpr double mostSteadiness = 0.8;      // of the undertone from the window before to this one
-    const int n = frame.windowLength;
-    const double undertone = 1.0 / (k * lag);
-    const auto before = missedPartial(lag, undertone, n, nullptr);
-    const double now = std::abs(lowest), then = std::abs(before);
-    if (now * then < 1e-30)
-        return true;
+    return partialSteadiness(lag, k, 1, lowest) < mostSteadiness;
+}
 
-    // The undertone's phase k times over, less the phase of the voice's partial at the lag.
-    auto relativePhase = [&](std::complex<double> partial, int start) {
-        return std::pow(partial / std::abs(partial), k) * std::conj(voicePartial(k * undertone, start));
+// How well the missed partial at n times the undertone of a lag (`now`, in this window) is kept
+// from the window before, 1 when alike. A vibrato or a glide moves every partial of the voice
+// together, the n-th partial of the undertone n/k times as far in phase as the voice's partial at
+// the lag, so the phase is taken against that partial: a partial of a true voice keeps the relation
+// while the voice drifts; a formant that rings after irregular periods, or the noise those periods
+// leave between the voice's partials, does not.
+double PitchEngine::partialSteadiness(double lag, int k, int n, std::complex<double> now) const
+{
+    const int length = frame.windowLength;
+    const double undertone = 1.0 / (k * lag);
+    const auto before = missedPartial(lag, n * undertone, length, nullptr);
+    const auto voiceNow = voicePartial(k * undertone, 0), voiceBefore = voicePartial(k * undertone, length);
+    if (std::abs(now) * std::abs(before) < 1e-30 || std::abs(voiceNow) * std::abs(voiceBefore) < 1e-30)
+        return 0.0;
+
+    // The partial's phase k times over, less n times the phase of the voice's partial at the lag.
+    auto relativePhase = [&](std::complex<double> partial, std::complex<double> voice) {
+        return std::pow(partial / std::abs(partial), k) * std::pow(std::conj(voice / std::abs(voice)), n);
     };
-    const auto relationNow = relativePhase(lowest, 0);
-    const auto relationBefore = relativePhase(before, n);
-    const double both = std::abs(relationNow) * std::abs(relationBefore);
-    const double phaseKept = both > 1e-30 ? std::real(relationNow * std::conj(relationBefore)) / both : -1.0;
-    const double levelKept = 2.0 * now * then / (now * now + then * then);
-    return levelKept * phaseKept < mostSteadiness;
+    const double phaseKept = std::real(relativePhase(now, voiceNow) * std::conj(relativePhase(before, voiceBefore)));
+    // An upper partial's level is taken over the voice's partial, which it follows as a note swells
+    // or dies away; the undertone's own level is what swings when a formant rings.
+    const double scaleNow = n > 1 ? std::abs(voiceNow) : 1.0, scaleBefore = n > 1 ? std::abs(voiceBefore) : 1.0;
+    const double levelNow = std::abs(now) / scaleNow, levelThen = std::abs(before) / scaleBefore;
+    const double levelKept = 2.0 * levelNow * levelThen / (levelNow * levelNow + levelThen * levelThen);
+    return levelKept * phaseKept;
 }
 
 // The Hann-weighted sum of the decimated signal itself at `frequency`, on the window that starts
@@ -496,15 +506,26 @@ std::complex<double> PitchEngine::voicePartial(double frequency, int start) cons
 }
 
 // A voice that truly has the period k times the lag has partials above its fundamental that the
-// lag misses too (those not at multiples of k).
+// lag misses too (those not at multiples of k), and they keep their phase against the voice's
+// partial at the lag as the undertone's partials do. A rough voice's irregular periods leave noise
+// there as well, which does not: it is no partial and does not count.
 bool PitchEngine::upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const
 {
     constexpr double upperShare = 0.25;         // least energy of the upper partials, over the undertone's
     const double undertone = 1.0 / (k * lag);
+    constexpr int highest = 5;
+    std::array<std::complex<double>, highest + 1> partials {};
     double upper = 0.0;
-    for (int n = 2; n <= 5 && n * undertone < 0.45; ++n)
+    for (int n = 2; n <= highest && n * undertone < 0.45; ++n)
         if (n % k != 0)
-            upper += std::norm(missedPartial(lag, n * undertone, 0, nullptr));
+        {
+            partials[(size_t) n] = missedPartial(lag, n * undertone, 0, nullptr);
+            upper += std::norm(partials[(size_t) n]);
+        }
+    // Steadiness is asked only where the partials would outweigh.
+    for (int n = 2; n <= highest && upper >= upperShare * undertoneEnergy; ++n)
+        if (std::norm(partials[(size_t) n]) > 0.0 && partialSteadiness(lag, k, n, partials[(size_t) n]) < mostSteadiness)
+            upper -= std::norm(partials[(size_t) n]);
     return upper >= upperShare * undertoneEnergy;
 }
 

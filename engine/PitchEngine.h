@@ -97,6 +97,7 @@ private:
     static double fullRateLookBack(double longestPeriod, double sampleRate);
     bool isRingingUndertone(double lag, int k) const;
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
+    double partialSteadiness(double lag, int k, int n, std::complex<double> now) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
     std::complex<double> missedPartial(double lag, double frequency, int start, double* share) const;
     std::complex<double> voicePartial(double frequency, int start) const;

@@ -785,10 +785,11 @@ TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
     // takes the wrong octave: an open a whose second harmonic sits on its first or second formant
     // (the shorter lag is half the period, and what it misses is the steady fundamental), a u and
     // an i whose first formant near half the pitch rings with the irregular periods (the longer
-    // lag only repeats an undertone), an e whose fundamental alone makes the double the period, a
-    // high i whose period falls between two decimated lags (two periods land on a whole lag), and
-    // voices whose vibrato moves the fundamental from window to window (and, near 1 kHz, the period
-    // between two decimated lags, where a lag a fifth longer can win).
+    // lag only repeats an undertone; a rough voice's irregular periods also leave noise where the
+    // upper partials of a voice an octave lower would be), an e whose fundamental alone makes the
+    // double the period, a high i whose period falls between two decimated lags (two periods land
+    // on a whole lag), and voices whose vibrato moves the fundamental from window to window (and,
+    // near 1 kHz, the period between two decimated lags, where a lag a fifth longer can win).
     struct Case
     {
         const char* name;
@@ -804,6 +805,8 @@ TEST(PitchDetector, NaturalVoicesAreReadAtTheirOctave)
         { "female a 32 cents under A4", 44100.0, highVoice, Vowel::a, nullptr, Formants::female, 6868.0, 0.003, 0.04, -28.0, 0.0, 5u },
         { "female a 32 cents under A4", 48000.0, highVoice, Vowel::a, nullptr, Formants::female, 6868.0, 0.003, 0.04, -28.0, 0.0, 5u },
         { "male u at 597 Hz", 44100.0, highVoice, Vowel::u, nullptr, Formants::male, 7428.0, 0.006, 0.05, -25.0, 0.0, 4442u },
+        { "male u 10 cents over C#5", 44100.0, highVoice, Vowel::u, nullptr, Formants::male, 7310.0, 0.006, 0.05, -25.0, 0.0, 1158467295u },
+        { "male u 35 cents over C#5", 48000.0, highVoice, Vowel::u, "pb-male", Formants::male, 7335.0, 0.006, 0.05, -25.0, 0.0, 2638864379u },
         { "male i at 519 Hz", 48000.0, highVoice, Vowel::i, nullptr, Formants::male, 7185.0, 0.006, 0.05, -25.0, 0.0, 3768u },
         { "male e at 266 Hz", 44100.0, midVoice, Vowel::e, nullptr, Formants::male, 6028.0, 0.003, 0.04, -28.0, 0.0, 1714u },
         { "female a 22 cents over D5", 44100.0, highVoice, Vowel::a, "reported", Formants::female, 7422.0, 0.004, 0.04, -30.0, 0.0, 9u },
