@@ -102,7 +102,7 @@ void PitchEngine::detectPitch()
     // is the ringing of the vocal tract, not the note. A reading that starts, or that leaps more
     // than a tritone from the period tracked, needs the newest period (the longer of the two lags)
     // to sound still, and not to be dying away.
-    const bool leaps = tracking && std::abs(std::log2(b / previousLag)) > 0.5;
+    const bool leaps = tracking && leapsPastATritone(b, previousLag);
     if ((! prevVoiced || leaps) && ! isStillSounding(std::max(b, tracking ? (int) std::ceil(previousLag) : 0), level))
     {
         detector.voiced = false;
@@ -203,7 +203,7 @@ int PitchEngine::keepContinuity(int b, double previousLag) const
     // at the period tracked.
     const bool hiddenDip = c > frame.minLag && c < frame.maxLag - 1 && q[(size_t) c] <= q[(size_t) c - 1]
                         && q[(size_t) c] <= q[(size_t) c + 1] && leastBetweenLags(c) < q[(size_t) b] + continuityMargin;
-    if (hiddenDip && std::abs(std::log2(b / previousLag)) > 0.5 && repeatsAsWellAtFullRate(c, b))
+    if (hiddenDip && leapsPastATritone(b, previousLag) && repeatsAsWellAtFullRate(c, b))
         return c;
     return b;
 }
@@ -241,8 +241,8 @@ int PitchEngine::doubleOfHalfPeriod(int b) const
         return 0;
 
     const int d = frame.decimation;
-    const int length = std::max(m * d, (int) (0.005 * frame.sampleRate));
-    if (frame.sampleCounter < (std::int64_t) length + (m + 1) * d + 2)
+    const int length = fullRateComparisonLength(m);
+    if (length == 0)
         return 0;
     double halfLag = 0.0;
     const double atLag = leastFullRateDifference(b * d, d, length, halfLag);
@@ -355,6 +355,12 @@ const double* PitchEngine::newestDecimatedFirst() const
     return frame.decimatedHistory.data() + (FrameState::decimatedMask - slot);
 }
 
+// Whether a lag lies more than a tritone (half an octave) from the period tracked.
+bool PitchEngine::leapsPastATritone(int lag, double previousLag)
+{
+    return std::abs(std::log2(lag / previousLag)) > 0.5;
+}
+
 double PitchEngine::subharmonicMarginNow(bool prevVoiced) const
 {
     const double voicedSamples = (double) targeting.voicedHops * frame.hopSize;
@@ -426,14 +432,22 @@ double PitchEngine::leastBetweenLags(int m) const
     return q[(size_t) m] - steep * offset;
 }
 
+// The full-rate samples over which lags up to decimated lag `longest` are compared (at least 5 ms),
+// or 0 while the history is too short for them.
+int PitchEngine::fullRateComparisonLength(int longest) const
+{
+    const int d = frame.decimation;
+    const int length = std::max(longest * d, (int) (0.005 * frame.sampleRate));
+    return frame.sampleCounter < (std::int64_t) length + (longest + 1) * d + 2 ? 0 : length;
+}
+
 // Whether the full-rate signal repeats at about decimated lag `lag` all but as well as at about
 // lag `other`: it misses by less than a true miss more.
 bool PitchEngine::repeatsAsWellAtFullRate(int lag, int other) const
 {
     const int d = frame.decimation;
-    const int longer = std::max(lag, other);
-    const int length = std::max(longer * d, (int) (0.005 * frame.sampleRate));
-    if (frame.sampleCounter < (std::int64_t) length + (longer + 1) * d + 2)
+    const int length = fullRateComparisonLength(std::max(lag, other));
+    if (length == 0)
         return false;
     const double atLag = leastFullRateDifference(lag * d, d, length);
     const double atOther = leastFullRateDifference(other * d, d, length);
@@ -456,7 +470,15 @@ bool PitchEngine::isRingingUndertone(double lag, int k) const
 // before by more than a partial of the voice would.
 bool PitchEngine::isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const
 {
-    return partialSteadiness(lag, k, 1, lowest) < mostSteadiness;
+    return partialSteadiness(lag, k, 1, lowest, voicePartialsAt(lag, k)) < mostSteadiness;
+}
+
+// The voice's own partial at a lag (k times the undertone's frequency), in this window and in the
+// one before.
+PitchEngine::VoicePartials PitchEngine::voicePartialsAt(double lag, int k) const
+{
+    const double atLag = k * (1.0 / (k * lag));
+    return { voicePartial(atLag, 0), voicePartial(atLag, frame.windowLength) };
 }
 
 // How well the missed partial at n times the undertone of a lag (`now`, in this window) is kept
@@ -465,23 +487,21 @@ bool PitchEngine::isUnsteadyUndertone(double lag, int k, std::complex<double> lo
 // the lag, so the phase is taken against that partial: a partial of a true voice keeps the relation
 // while the voice drifts; a formant that rings after irregular periods, or the noise those periods
 // leave between the voice's partials, does not.
-double PitchEngine::partialSteadiness(double lag, int k, int n, std::complex<double> now) const
+double PitchEngine::partialSteadiness(double lag, int k, int n, std::complex<double> now, const VoicePartials& voice) const
 {
-    const int length = frame.windowLength;
     const double undertone = 1.0 / (k * lag);
-    const auto before = missedPartial(lag, n * undertone, length, nullptr);
-    const auto voiceNow = voicePartial(k * undertone, 0), voiceBefore = voicePartial(k * undertone, length);
-    if (std::abs(now) * std::abs(before) < 1e-30 || std::abs(voiceNow) * std::abs(voiceBefore) < 1e-30)
+    const auto before = missedPartial(lag, n * undertone, frame.windowLength, nullptr);
+    if (std::abs(now) * std::abs(before) < 1e-30 || std::abs(voice.now) * std::abs(voice.before) < 1e-30)
         return 0.0;
 
     // The partial's phase k times over, less n times the phase of the voice's partial at the lag.
-    auto relativePhase = [&](std::complex<double> partial, std::complex<double> voice) {
-        return std::pow(partial / std::abs(partial), k) * std::pow(std::conj(voice / std::abs(voice)), n);
+    auto relativePhase = [&](std::complex<double> partial, std::complex<double> reference) {
+        return std::pow(partial / std::abs(partial), k) * std::pow(std::conj(reference / std::abs(reference)), n);
     };
-    const double phaseKept = std::real(relativePhase(now, voiceNow) * std::conj(relativePhase(before, voiceBefore)));
+    const double phaseKept = std::real(relativePhase(now, voice.now) * std::conj(relativePhase(before, voice.before)));
     // An upper partial's level is taken over the voice's partial, which it follows as a note swells
     // or dies away; the undertone's own level is what swings when a formant rings.
-    const double scaleNow = n > 1 ? std::abs(voiceNow) : 1.0, scaleBefore = n > 1 ? std::abs(voiceBefore) : 1.0;
+    const double scaleNow = n > 1 ? std::abs(voice.now) : 1.0, scaleBefore = n > 1 ? std::abs(voice.before) : 1.0;
     const double levelNow = std::abs(now) / scaleNow, levelThen = std::abs(before) / scaleBefore;
     const double levelKept = 2.0 * levelNow * levelThen / (levelNow * levelNow + levelThen * levelThen);
     return levelKept * phaseKept;
@@ -523,8 +543,11 @@ bool PitchEngine::upperPartialsOutweigh(double lag, int k, double undertoneEnerg
             upper += std::norm(partials[(size_t) n]);
         }
     // Steadiness is asked only where the partials would outweigh.
+    if (upper < upperShare * undertoneEnergy)
+        return false;
+    const auto voice = voicePartialsAt(lag, k);
     for (int n = 2; n <= highest && upper >= upperShare * undertoneEnergy; ++n)
-        if (std::norm(partials[(size_t) n]) > 0.0 && partialSteadiness(lag, k, n, partials[(size_t) n]) < mostSteadiness)
+        if (std::norm(partials[(size_t) n]) > 0.0 && partialSteadiness(lag, k, n, partials[(size_t) n], voice) < mostSteadiness)
             upper -= std::norm(partials[(size_t) n]);
     return upper >= upperShare * undertoneEnergy;
 }

@@ -85,6 +85,8 @@ private:
     double leastFullRateDifference(int centre, int halfWidth, int length) const;
     double leastBetweenLags(int m) const;
     bool repeatsAsWellAtFullRate(int lag, int other) const;
+    int fullRateComparisonLength(int longest) const;
+    static bool leapsPastATritone(int lag, double previousLag);
     struct FineSignal
     {
         const float* ring;
@@ -97,7 +99,12 @@ private:
     static double fullRateLookBack(double longestPeriod, double sampleRate);
     bool isRingingUndertone(double lag, int k) const;
     bool isUnsteadyUndertone(double lag, int k, std::complex<double> lowest) const;
-    double partialSteadiness(double lag, int k, int n, std::complex<double> now) const;
+    struct VoicePartials
+    {
+        std::complex<double> now, before;
+    };
+    VoicePartials voicePartialsAt(double lag, int k) const;
+    double partialSteadiness(double lag, int k, int n, std::complex<double> now, const VoicePartials& voice) const;
     bool upperPartialsOutweigh(double lag, int k, double undertoneEnergy) const;
     std::complex<double> missedPartial(double lag, double frequency, int start, double* share) const;
     std::complex<double> voicePartial(double frequency, int start) const;

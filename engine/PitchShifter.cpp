@@ -24,6 +24,30 @@ double longestSpliceLag(double period)
     return std::ceil(1.25 * period);
 }
 
+// The energy of the n ring samples from `start`, and their normalised correlation with the n from
+// `candidate` against that energy: how alike a splice's two read points are.
+template <typename SampleAt>
+double energyOf(SampleAt at, std::int64_t start, int n)
+{
+    double energy = 0.0;
+    for (int j = 0; j < n; ++j)
+        energy += at(start + j) * at(start + j);
+    return energy;
+}
+
+template <typename SampleAt>
+double correlationWith(SampleAt at, std::int64_t start, std::int64_t candidate, int n, double energy)
+{
+    double c = 0.0, s = 0.0;
+    for (int j = 0; j < n; ++j)
+    {
+        const double v = at(candidate + j);
+        c += v * at(start + j);
+        s += v * v;
+    }
+    return c / std::sqrt(s * energy + 1e-18);
+}
+
 // Transposed direct form II biquad step on a (z1, z2) state pair.
 double highpassStep(const ShifterState& s, double* z, double x)
 {
@@ -157,26 +181,15 @@ double PitchEngine::findSplice(double delay, double period, bool backward)
         last = std::min(hi, centre + frame.fineStep + 1);
     }
 
-    double energy = 0.0;
-    for (int j = 0; j < n; ++j)
-        energy += at(refStart + j) * at(refStart + j);
-
+    const double energy = energyOf(at, refStart, n);
     auto& corr = shifter.correlationScratch;
     corr.resize((size_t) (last - first + 1));
 
     int best = 0;
     for (int lag = first; lag <= last; ++lag)
     {
-        const std::int64_t candStart = refStart + (backward ? -lag : lag);
-        double c = 0.0, s = 0.0;
-        for (int j = 0; j < n; ++j)
-        {
-            const double v = at(candStart + j);
-            c += v * at(refStart + j);
-            s += v * v;
-        }
         const int index = lag - first;
-        corr[(size_t) index] = c / std::sqrt(s * energy + 1e-18);
+        corr[(size_t) index] = correlationWith(at, refStart, refStart + (backward ? -lag : lag), n, energy);
         if (corr[(size_t) index] > corr[(size_t) best])
             best = index;
     }
@@ -224,23 +237,12 @@ int PitchEngine::coarseSpliceLag(std::int64_t refStart, int n, int lo, int hi, b
     if (to < from)
         return (lo + hi) / 2;
 
-    double energy = 0.0;
-    for (int j = 0; j < count; ++j)
-        energy += at(ref + j) * at(ref + j);
-
+    const double energy = energyOf(at, ref, count);
     int best = from;
     double bestCorrelation = -2.0;
     for (int lag = from; lag <= to; ++lag)
     {
-        const std::int64_t candStart = ref + (backward ? -lag : lag);
-        double c = 0.0, s = 0.0;
-        for (int j = 0; j < count; ++j)
-        {
-            const double v = at(candStart + j);
-            c += v * at(ref + j);
-            s += v * v;
-        }
-        const double correlation = c / std::sqrt(s * energy + 1e-18);
+        const double correlation = correlationWith(at, ref, ref + (backward ? -lag : lag), count, energy);
         if (correlation > bestCorrelation)
         {
             bestCorrelation = correlation;
